@@ -1,0 +1,38 @@
+#pragma once
+// A Gaussian-like blur: sigma = radius / 2, applied to a whole bitmap in place.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "status.h"
+
+namespace calligo::platform {
+
+class Bitmap;
+
+class BlurEffect : public StatusHolder {
+ public:
+  BlurEffect() = default;
+
+  // A radius that is not finite or lies outside 0..255 is refused; the effect
+  // keeps its earlier parameters.
+  Status SetParameters(float radius, bool expandEdge);
+  float Radius() const { return radius_; }
+  bool ExpandEdge() const { return expandEdge_; }
+
+  // Blurs the whole bitmap. Radius 0 leaves it unchanged. With expand-edge,
+  // pixels outside the bitmap count as transparent.
+  Status Apply(Bitmap& bitmap);
+
+  // Scratch kept from the last application, reused by the next one.
+  size_t AuxiliaryDataSize() const { return scratch_.size() * sizeof(uint32_t); }
+  void FreeAuxiliaryData() { std::vector<uint32_t>().swap(scratch_); }
+
+ private:
+  float radius_ = 0;
+  bool expandEdge_ = true;
+  std::vector<uint32_t> scratch_;
+};
+
+}  // namespace calligo::platform
