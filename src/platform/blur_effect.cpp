@@ -16,3 +16,9 @@ Status BlurEffect::SetParameters(float radius, bool expandEdge) {
 }
 
 }  // namespace calligo::platform
+
+namespace calligo::platform {
+
+Status BlurEffect::Apply(Bitmap&) { return Fail(Status::NotImplemented); }
+
+}  // namespace calligo::platform
