@@ -1,0 +1,8 @@
+#include "platform.h"
+
+namespace calligo::platform {
+
+bool Startup() { return true; }
+void Shutdown() {}
+
+}  // namespace calligo::platform
