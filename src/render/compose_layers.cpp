@@ -1,8 +1,132 @@
+// The layer compositor: paints the text path into the target bitmap from the
+// back to the front, background, shadow, outer stroke, stroke, face, and ends
+// with the final blur over the whole picture.
+//
+// Two layers are painted away from the target and then drawn onto it:
+//  - the shadow is filled on a transparent bitmap of the target's size,
+//    blurred there by the shadow's effect, and drawn 1:1 at its offset;
+//  - the outer stroke is stroked on a bitmap `radius` times smaller, under a
+//    world transform that scales the path down by the same factor, and that
+//    bitmap is stretched back over the whole target with the bicubic filter,
+//    which softens its edge without a blur pass.
+// When both layers need a bitmap of the same size (an outer stroke radius of
+// 1, the usual case) the shadow's bitmap is cleared and used again, so the
+// call touches fresh memory for one intermediate bitmap only.
+
+#include <optional>
+#include <utility>
+
 #include "engine/lum_text_base.h"
+#include "platform/bitmap.h"
+#include "platform/graphics.h"
+#include "platform/path.h"
+#include "render/layer_math.h"
+#include "render/painters.h"
 
 namespace calligo {
+namespace {
 
-void CLumTextBase::ComposeLayers(platform::Path*, platform::Graphics*, platform::Bitmap*, int32_t,
-                                 int32_t, StyleInfo*, FontInfo*) {}
+void ApplyQualitySettings(platform::Graphics& graphics) {
+  graphics.SetTextRenderingHint(platform::TextRenderingHint::AntiAlias);
+  graphics.SetSmoothingMode(platform::SmoothingMode::AntiAlias);
+  graphics.SetInterpolationMode(platform::InterpolationMode::HighQualityBicubic);
+}
+
+// Blurs the whole bitmap; whatever scratch the effect kept from an earlier
+// application is dropped first.
+void ApplyBlur(BlurInfo& blur, platform::Bitmap& bitmap) {
+  blur.effect.FreeAuxiliaryData();
+  blur.effect.Apply(bitmap);
+}
+
+platform::RectF WholeImage(const platform::Bitmap& bitmap) {
+  return {0.0f, 0.0f, static_cast<float>(bitmap.Width()), static_cast<float>(bitmap.Height())};
+}
+
+// A transparent intermediate bitmap of the given size: the kept one when it
+// already has that size (cleared), otherwise a new one that replaces it.
+platform::Bitmap* TransparentBitmap(std::optional<platform::Bitmap>& kept, int32_t width,
+                                    int32_t height) {
+  if (kept && kept->Width() == width && kept->Height() == height) {
+    platform::Graphics::FromImage(&*kept).Clear(0x00000000);
+    return &*kept;
+  }
+  kept.reset();
+  kept = platform::Bitmap::Create(width, height);
+  return kept ? &*kept : nullptr;
+}
+
+}  // namespace
+
+void CLumTextBase::ComposeLayers(platform::Path* textPath, platform::Graphics* graphics,
+                                 platform::Bitmap* bitmap, int32_t drawBackground,
+                                 int32_t applyFinalBlur, StyleInfo* styleOverride,
+                                 FontInfo* fontOverride) {
+  if (textPath == nullptr) return;
+  if (graphics == nullptr || bitmap == nullptr || styleInfo == nullptr) return;
+  const FontInfo* font = fontOverride != nullptr ? fontOverride : fontInfo;
+  if (font == nullptr) return;
+
+  StyleInfo& style = styleOverride != nullptr ? *styleOverride : *styleInfo;
+  const int32_t fontSize = font->size;
+  const platform::RectF target = WholeImage(*bitmap);
+
+  if (style.background.paint.enabled != 0 && drawBackground != 0) {
+    const platform::RectF canvas{0.0f, 0.0f, static_cast<float>(canvasWidth),
+                                 static_cast<float>(canvasHeight)};
+    render::PaintBackgroundSolid(graphics, canvas, style.background);
+  }
+
+  ApplyQualitySettings(*graphics);
+
+  std::optional<platform::Bitmap> scratch;
+
+  ShadowLayer& shadow = style.shadow;
+  if (shadow.paint.enabled != 0 && shadow.paint.width != 0) {
+    const auto offset = render::ShadowOffset(shadow.paint.width, fontSize, shadow.angle);
+    platform::Bitmap* layer =
+        offset ? TransparentBitmap(scratch, bitmap->Width(), bitmap->Height()) : nullptr;
+    if (layer != nullptr) {
+      platform::Graphics layerGraphics = platform::Graphics::FromImage(layer);
+      ApplyQualitySettings(layerGraphics);
+      render::FillSolid(&layerGraphics, textPath, shadow.paint);
+      ApplyBlur(shadow.blur, *layer);
+      const platform::RectF dest{static_cast<float>(offset->dx), static_cast<float>(offset->dy),
+                                 target.width, target.height};
+      graphics->DrawImage(*layer, dest, WholeImage(*layer));
+    }
+  }
+
+  OuterStrokeLayer& outer = style.outerStroke;
+  if (outer.paint.enabled != 0 && outer.paint.width != 0) {
+    const float radius = outer.blur.radius;
+    const auto reduced = render::ReducedSize(bitmap->Width(), bitmap->Height(), radius);
+    platform::Bitmap* layer =
+        reduced ? TransparentBitmap(scratch, reduced->width, reduced->height) : nullptr;
+    if (layer != nullptr) {
+      platform::Graphics layerGraphics = platform::Graphics::FromImage(layer);
+      const float inverse = 1.0f / radius;
+      layerGraphics.SetWorldTransform(platform::Matrix::Scale(inverse, inverse));
+      ApplyQualitySettings(layerGraphics);
+      render::StrokeSolid(&layerGraphics, textPath, outer.paint, fontSize);
+      graphics->DrawImage(*layer, target, WholeImage(*layer));
+    }
+  }
+  scratch.reset();
+
+  const StrokeLayer& stroke = style.stroke;
+  if (stroke.paint.enabled != 0 && stroke.paint.width != 0) {
+    render::StrokeSolid(graphics, textPath, stroke.paint, fontSize);
+  }
+
+  const FaceLayer& face = style.face;
+  if (face.paint.enabled != 0 && face.hollow == 0) {
+    render::FillSolid(graphics, textPath, face.paint);
+  }
+
+  if (applyFinalBlur != 0 && layoutInfo != nullptr) {
+    ApplyBlur(layoutInfo->finalBlur, *bitmap);
+  }
+}
 
 }  // namespace calligo

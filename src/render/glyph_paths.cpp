@@ -1,7 +1,136 @@
+// The text path: the prepared text turned into outlines in the canvas's pixel
+// coordinates, then handed to the compositor.
+//
+// Character mode places each character alone, centred in the box that
+// measurement gave its UTF-16 unit, so a box never receives more than its own
+// character; a surrogate pair is one character and goes whole into its high
+// unit's box. Fit mode then scales the whole path about the canvas origin.
+// Whole-text mode lets the text layout place the whole prepared text in the
+// canvas rectangle with the request's alignment; it is never scaled.
+
+#include "render/glyph_paths.h"
+
+#include <algorithm>
+#include <array>
+
 #include "engine/lum_text_base.h"
+#include "platform/bitmap.h"
+#include "platform/font.h"
+#include "platform/graphics.h"
+#include "platform/path.h"
+#include "platform/string_format.h"
 
 namespace calligo {
+namespace render {
+namespace {
 
-void CLumTextBase::Render(std::u16string, platform::Bitmap*) {}
+// Fonts whose full-width yen sign is drawn with the default family. Fixed at
+// compile time, so it exists before any request and never changes.
+constexpr std::array<std::u16string_view, 27> kYenSignFonts = {
+    u"方正舒体",
+    u"wide Latin",
+    u"tw cen mt condensed extra bold",
+    u"elephant",
+    u"centaur",
+    u"candara",
+    u"cambria",
+    u"cambria Math",
+    u"califormian",
+    u"aparajita",
+    u"angsanaupc",
+    u"方正舒体繁体",
+    u"方正舒体简体",
+    u"华文行楷",
+    u"华文隶书",
+    u"华文琥珀",
+    u"华文彩云",
+    u"华文新魏",
+    u"Vivaldi",
+    u"Uchen_05",
+    u"Tibetan Unicode",
+    u"Magneto",
+    u"Monotype Scrsiva",
+    u"Palace Script M7",
+    u"Brush Script M7",
+    u"Berlin Sans FB Demi",
+    u"Harlow Solid Italic",
+};
+
+constexpr std::u16string_view kYenSign = u"\uFFE5";
+constexpr std::u16string_view kBoldVerticalFace = u"微软雅黑";
+constexpr std::array<std::u16string_view, 3> kBoldVerticalChars = {u"\u6DA6", u"\u829D",
+                                                                   u"\u6F6E"};
+
+bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+}  // namespace
+
+bool UsesDefaultFamily(std::u16string_view ch, std::u16string_view faceName, int32_t bold,
+                       int32_t vertical) {
+  if (ch == kYenSign) {
+    for (std::u16string_view name : kYenSignFonts) {
+      if (faceName.find(name) != std::u16string_view::npos) return true;
+    }
+    return false;
+  }
+  for (std::u16string_view special : kBoldVerticalChars) {
+    if (ch == special) return faceName == kBoldVerticalFace && bold != 0 && vertical != 0;
+  }
+  return false;
+}
+
+}  // namespace render
+
+void CLumTextBase::Render(std::u16string preparedText, platform::Bitmap* bitmap) {
+  if (fontInfo == nullptr || bitmap == nullptr) return;
+  const LayoutInfo defaultLayout;
+  const LayoutInfo& layout = layoutInfo != nullptr ? *layoutInfo : defaultLayout;
+
+  platform::FontFamily family = platform::FontFamily::FromName(fontInfo->faceName);
+  if (!family.IsValid()) family = platform::FontFamily::FromName(kDefaultFaceName);
+  int32_t style = platform::FontStyleRegular;
+  if (fontInfo->bold != 0) style |= platform::FontStyleBold;
+  if (fontInfo->italic != 0) style |= platform::FontStyleItalic;
+  const float emSize = static_cast<float>(fontInfo->size);
+
+  platform::StringFormat format;
+  format.SetAlign(layout.alignment);
+  if (layout.vertical != 0) format.SetFlags(platform::StringFormatFlagsDirectionVertical);
+
+  platform::Path textPath(platform::FillMode::Winding);
+  platform::Graphics graphics = platform::Graphics::FromImage(bitmap);
+  graphics.Clear(0x00FFFFFF);
+
+  format.SetAlign(platform::StringAlignmentCenter);
+  const std::u16string_view text = preparedText;
+  if (layout.wholeText != 0) {
+    format.SetAlign(layout.alignment);
+    const platform::RectF canvas{0.0f, 0.0f, static_cast<float>(canvasWidth),
+                                 static_cast<float>(canvasHeight)};
+    textPath.AddString(text, family, style, emSize, canvas, format);
+  } else {
+    const size_t count = std::min(charBoxes.size(), text.size());
+    for (size_t i = 0; i < count; ++i) {
+      const platform::RectF& box = charBoxes[i];
+      if (platform::IsEmptyBox(box)) continue;
+      // A surrogate pair is one character: both units go into the high
+      // unit's box, and the low unit is not drawn on its own.
+      const bool pair =
+          render::IsHighSurrogate(text[i]) && i + 1 < text.size() &&
+          render::IsLowSurrogate(text[i + 1]);
+      const std::u16string_view ch = text.substr(i, pair ? 2 : 1);
+      const bool special =
+          render::UsesDefaultFamily(ch, fontInfo->faceName, fontInfo->bold, layout.vertical);
+      textPath.AddString(ch, special ? defaultFamily : family, style, emSize, box, format);
+      if (pair) ++i;
+    }
+    if (layout.fitMode != 0) {
+      textPath.Transform(platform::Matrix::Scale(layout.scaleX, layout.scaleY));
+    }
+  }
+
+  ComposeLayers(&textPath, &graphics, bitmap, 1, 1, nullptr, nullptr);
+}
 
 }  // namespace calligo
