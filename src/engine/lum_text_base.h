@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/arrange.h"
+#include "engine/canvas.h"
 #include "platform/font.h"
 #include "platform/geometry.h"
 #include "request/font_info.h"
@@ -24,14 +26,8 @@ class Path;
 using platform::RectF;
 using platform::SizeF;
 
-// One box per UTF-16 unit of the measured text, at the same index.
-using CharBoxList = std::vector<RectF>;
-
-struct CanvasSize {
-  int32_t width = 0;
-  int32_t height = 0;
-  bool operator==(const CanvasSize&) const = default;
-};
+// CharBoxList (arrange.h): one box per UTF-16 unit of the measured text, at
+// the same index. CanvasSize: canvas.h.
 
 class CLumTextBase {
  public:
@@ -62,6 +58,10 @@ class CLumTextBase {
   bool MeasureChars(CharBoxList& boxes, SizeF& measuredSize, platform::Graphics& graphics,
                     const std::u16string& text, int32_t firstPass);
   static void ClearCharBoxes(CharBoxList& boxes) { boxes.clear(); }
+  // Moves the boxes for spacing and alignment (arrange.h) and grows `bounds`
+  // over them; false when the engine holds no FontInfo or LayoutInfo.
+  bool ArrangeChars(CharBoxList& boxes, const std::u16string& text, SizeF& measuredSize,
+                    RectF& bounds, size_t n, int32_t firstPass);
 
   int32_t canvasWidth = 0;
   int32_t canvasHeight = 0;

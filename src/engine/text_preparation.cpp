@@ -1,18 +1,195 @@
+#include "engine/text_preparation.h"
+
+#include <algorithm>
+#include <vector>
+
 #include "engine/lum_text_base.h"
 
 namespace calligo {
 
+namespace {
+
+bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// Joins `lines` last to first with CR LF between them. Building the list and
+// joining once keeps line reversal linear in the length of the text.
+std::u16string JoinReversed(const std::vector<std::u16string>& lines) {
+  std::u16string out;
+  size_t total = 0;
+  for (const auto& line : lines) total += line.size() + 2;
+  out.reserve(total);
+  for (size_t i = lines.size(); i-- > 0;) {
+    out += lines[i];
+    if (i != 0) out += u"\r\n";
+  }
+  return out;
+}
+
+// Character reversal of unwrapped text. Within a line the non-break units are
+// reversed while CR and LF keep their order at the line's end, so a CR that
+// no LF follows ends up behind the units that came before it.
+std::u16string ReverseCharacters(std::u16string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  std::u16string units;
+  std::u16string breaks;
+  auto flush = [&] {
+    ReverseUnits(units);
+    out += units;
+    out += breaks;
+    units.clear();
+    breaks.clear();
+  };
+  for (char16_t u : text) {
+    if (u == kCR || u == kLF) {
+      breaks += u;
+      if (u == kLF) flush();
+    } else {
+      units += u;
+    }
+  }
+  flush();
+  return out;
+}
+
+// Line reversal of unwrapped text: CRs are dropped, a final LF is dropped,
+// every other LF ends a line; the lines come out last to first, joined by CR LF.
+std::u16string ReverseLines(std::u16string_view text) {
+  std::vector<std::u16string> lines;
+  std::u16string cur;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t u = text[i];
+    if (u == kCR) continue;
+    if (u == kLF) {
+      if (i + 1 == text.size()) continue;
+      lines.push_back(std::move(cur));
+      cur.clear();
+      continue;
+    }
+    cur += u;
+  }
+  lines.push_back(std::move(cur));
+  return JoinReversed(lines);
+}
+
+}  // namespace
+
+ReadingCase ReadingCaseOf(const LayoutInfo& layout) {
+  if (layout.leftToRight == 0 && layout.vertical == 0) return ReadingCase::kCharReversal;
+  if (layout.leftToRight != 0 && layout.vertical != 0) return ReadingCase::kLineReversal;
+  return ReadingCase::kPlain;
+}
+
+void ReverseUnits(std::u16string& line) {
+  std::reverse(line.begin(), line.end());
+  // A pair reads low, high after the reversal: swap it back.
+  for (size_t i = 0; i + 1 < line.size(); ++i) {
+    if (IsLowSurrogate(line[i]) && IsHighSurrogate(line[i + 1])) {
+      std::swap(line[i], line[i + 1]);
+      ++i;
+    }
+  }
+}
+
+std::u16string RewriteForReading(std::u16string_view joined, const LayoutInfo& layout) {
+  if (layout.wholeText != 0 || layout.fitMode == 2 || layout.charsPerLine > 0) {
+    return std::u16string(joined);
+  }
+  switch (ReadingCaseOf(layout)) {
+    case ReadingCase::kCharReversal:
+      return ReverseCharacters(joined);
+    case ReadingCase::kLineReversal:
+      return ReverseLines(joined);
+    case ReadingCase::kPlain:
+      break;
+  }
+  return std::u16string(joined);
+}
+
+// Wrapping counts every unit since the last break (CR included) and tests for
+// equality, so a wrap point that falls on a CR, or just before one, is passed
+// and the line runs on to its next LF. No break is made behind the last unit.
+std::u16string PrepareFrom(std::u16string_view source, const LayoutInfo& layout) {
+  const size_t n = source.size();
+  if (n == 0) return std::u16string(1, kCR);
+  if (layout.charsPerLine <= 0 || layout.fitMode == 2) {
+    std::u16string out(source);
+    out += kCR;
+    return out;
+  }
+  const ReadingCase rc = ReadingCaseOf(layout);
+  const size_t perLine = static_cast<size_t>(layout.charsPerLine);
+
+  std::u16string out;        // plain and character reversal: built front to back
+  std::vector<std::u16string> pieces;  // line reversal: each line with its CR LF, in text order
+  out.reserve(n + n / std::max<size_t>(perLine, 1) * 2 + 2);
+  std::u16string cur;
+  size_t k = 0;
+
+  // Ends the current line at a break: `ownBreak` when the line ended at an LF of
+  // the text (which has then already been taken off in the reversal cases).
+  auto endLine = [&](bool ownBreak) {
+    switch (rc) {
+      case ReadingCase::kLineReversal:
+        pieces.push_back(u"\r\n" + cur);
+        break;
+      case ReadingCase::kCharReversal:
+        ReverseUnits(cur);
+        out += cur;
+        out += u"\r\n";
+        break;
+      case ReadingCase::kPlain:
+        out += cur;
+        if (!ownBreak) out += u"\r\n";
+        break;
+    }
+    cur.clear();
+    k = 0;
+  };
+
+  for (size_t i = 0; i < n; ++i) {
+    const char16_t u = source[i];
+    ++k;
+    cur += u;
+    if (u == kLF) {
+      if (rc != ReadingCase::kPlain) cur.pop_back();
+      endLine(true);
+    }
+    if (k == perLine && u != kCR && i + 1 < n && source[i + 1] != kCR) endLine(false);
+  }
+
+  if (rc == ReadingCase::kLineReversal) {
+    // OUT was built by prepending each piece: the rest comes first, then the
+    // pieces last to first.
+    std::u16string result = cur;
+    for (size_t i = pieces.size(); i-- > 0;) result += pieces[i];
+    result += kCR;
+    return result;
+  }
+  if (rc == ReadingCase::kCharReversal) ReverseUnits(cur);
+  out += cur;
+  out += kCR;
+  return out;
+}
+
 void CLumTextBase::SetRequest(std::u16string text, FontInfo* font, StyleInfo* style,
                               LayoutInfo* layout) {
-  sourceText = prefix + text + suffix;
   fontInfo = font;
   styleInfo = style;
   layoutInfo = layout;
+  std::u16string joined;
+  joined.reserve(prefix.size() + text.size() + suffix.size());
+  joined += prefix;
+  joined += text;
+  joined += suffix;
+  sourceText = layout != nullptr ? RewriteForReading(joined, *layout) : std::move(joined);
 }
 
 std::u16string CLumTextBase::PrepareText() {
   if (fontInfo == nullptr) return {};
-  return sourceText + u'\r';
+  if (layoutInfo == nullptr) return sourceText + kCR;
+  return PrepareFrom(sourceText, *layoutInfo);
 }
 
 }  // namespace calligo

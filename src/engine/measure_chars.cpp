@@ -1,0 +1,127 @@
+#include "engine/measure_chars.h"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+#include <vector>
+
+#include "engine/lum_text_base.h"
+#include "platform/font.h"
+#include "platform/graphics.h"
+#include "platform/region.h"
+#include "platform/string_format.h"
+
+namespace calligo {
+
+using platform::RectF;
+
+std::u16string MeasuringCopy(std::u16string_view text) {
+  std::u16string copy(text);
+  for (size_t i = 0; i < copy.size(); ++i) {
+    const char16_t u = text[i];
+    if (u <= 0x80) continue;
+    const bool trailingHalf = u >= 0xDC00 && u <= 0xDFFF && i > 0 && text[i - 1] >= 0xD800 &&
+                              text[i - 1] <= 0xDBFF;
+    copy[i] = trailingHalf ? kZeroWidthStandIn : kFullWidthStandIn;
+  }
+  return copy;
+}
+
+size_t MeasureBatchCount(size_t n) {
+  return n / static_cast<size_t>(platform::kMaxCharacterRanges) + 1;
+}
+
+RectF SanitizeMeasuredBox(RectF box) {
+  const bool real = std::isfinite(box.x) && std::isfinite(box.y) && box.width <= kMaxBoxLength &&
+                    box.height <= kMaxBoxLength;
+  return real ? box : RectF{};
+}
+
+platform::PointF MinimumCorner(const CharBoxList& boxes) {
+  platform::PointF corner{0, 0};
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const RectF& b = boxes[i];
+    if (b.width < kMinCornerBoxLength || b.height < kMinCornerBoxLength) continue;
+    if (i == 0) {
+      corner = {b.x, b.y};
+    } else {
+      corner.x = std::min(corner.x, b.x);
+      corner.y = std::min(corner.y, b.y);
+    }
+  }
+  return corner;
+}
+
+bool CLumTextBase::ArrangeChars(CharBoxList& boxes, const std::u16string& text, SizeF&,
+                                RectF& bounds, size_t n, int32_t firstPass) {
+  if (fontInfo == nullptr || layoutInfo == nullptr) return false;
+  calligo::ArrangeChars(boxes, text, sourceText, bounds, n, *layoutInfo, firstPass);
+  return true;
+}
+
+// One box per UTF-16 unit, measured in batches of at most 32 character
+// ranges (the most a format takes), each batch over the whole text, then
+// arranged for spacing and alignment and moved so the text starts at the
+// measured minimum corner.
+bool CLumTextBase::MeasureChars(CharBoxList& boxes, SizeF& measuredSize,
+                                platform::Graphics& graphics, const std::u16string& text,
+                                int32_t firstPass) {
+  if (fontInfo == nullptr || layoutInfo == nullptr) return false;
+
+  platform::FontFamily family = platform::FontFamily::FromName(fontInfo->faceName);
+  if (!family.IsValid()) {
+    fontInfo->faceName = kDefaultFaceName;
+    family = platform::FontFamily::FromName(fontInfo->faceName);
+  }
+  int32_t style = platform::FontStyleRegular;
+  if (fontInfo->bold != 0) style |= platform::FontStyleBold;
+  if (fontInfo->italic != 0) style |= platform::FontStyleItalic;
+  const platform::Font font(family, static_cast<float>(fontInfo->size), style);
+
+  platform::StringFormat format;
+  format.SetAlign(firstPass == 1 && layoutInfo->fitMode == 2 ? platform::StringAlignmentNear
+                                                              : layoutInfo->alignment);
+  if (layoutInfo->vertical != 0) format.SetFlags(platform::StringFormatFlagsDirectionVertical);
+
+  const std::u16string copy = MeasuringCopy(text);
+  const size_t n = copy.size();
+  if (n == 0) return false;
+
+  RectF layout{};
+  graphics.MeasureString(copy, font, RectF{}, format, &layout);
+  layout.width *= kLayoutSlack;
+  layout.height *= kLayoutSlack;
+
+  const size_t perBatch = static_cast<size_t>(platform::kMaxCharacterRanges);
+  boxes.reserve(boxes.size() + n);
+  std::vector<platform::CharacterRange> ranges;
+  ranges.reserve(perBatch);
+  const size_t batches = MeasureBatchCount(n);
+  for (size_t b = 0; b < batches; ++b) {
+    const size_t s = perBatch * b;
+    const size_t m = s + perBatch <= n ? perBatch : n % perBatch;
+    ranges.clear();
+    for (size_t i = 0; i < m; ++i) {
+      ranges.push_back({static_cast<int32_t>(s + i), 1});
+    }
+    format.SetMeasurableCharacterRanges(ranges);
+    const int32_t r = format.GetMeasurableCharacterRangeCount();
+    std::vector<platform::Region> regions(static_cast<size_t>(std::max(r, 0)));
+    if (r > 0) graphics.MeasureCharacterRanges(copy, font, layout, format, regions);
+    for (const platform::Region& region : regions) {
+      boxes.push_back(SanitizeMeasuredBox(region.GetBounds()));
+    }
+  }
+
+  const platform::PointF corner = MinimumCorner(boxes);
+  RectF bounds{};
+  if (!ArrangeChars(boxes, text, measuredSize, bounds, n, firstPass)) return false;
+  measuredSize = {bounds.width, bounds.height};
+  for (RectF& box : boxes) {
+    box.x -= corner.x;
+    box.y -= corner.y;
+  }
+  return true;
+}
+
+}  // namespace calligo

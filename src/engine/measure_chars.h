@@ -1,0 +1,43 @@
+#pragma once
+// Helpers of the measuring step: the copy of the text handed to the platform
+// and the corner that the measured boxes are moved by.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "engine/arrange.h"
+#include "platform/geometry.h"
+
+namespace calligo {
+
+// Every unit above U+0080 is measured as this full-width ideograph, so that
+// any non-ASCII character gets the cell of a full-width character.
+inline constexpr char16_t kFullWidthStandIn = u'\u6211';
+// The low half of a surrogate pair is measured as a zero-width unit: the pair
+// takes one full-width cell, on its high half.
+inline constexpr char16_t kZeroWidthStandIn = u'\u200B';
+// A box reported larger than this on either axis was not really measured.
+inline constexpr float kMaxBoxLength = 10000.0f;
+// Boxes smaller than this on either axis (line breaks, zero-width units) do
+// not take part in finding the minimum corner.
+inline constexpr float kMinCornerBoxLength = 1.0f;
+// The layout rectangle is the text's bounding box enlarged by this factor, so
+// that rounding in the platform never makes a line break inside it.
+inline constexpr float kLayoutSlack = 1.01f;
+
+std::u16string MeasuringCopy(std::u16string_view text);
+
+// Number of measuring batches for n units: n / 32 + 1 (the last may be empty).
+size_t MeasureBatchCount(size_t n);
+
+// A measured box that cannot be real (beyond kMaxBoxLength, or not finite)
+// becomes {0,0,0,0}.
+platform::RectF SanitizeMeasuredBox(platform::RectF box);
+
+// The minimum X and Y over the boxes at least 1 × 1 pixel. A box at index 0
+// sets it; when that box is smaller, the corner stays anchored at the origin
+// and later boxes can only lower it.
+platform::PointF MinimumCorner(const CharBoxList& boxes);
+
+}  // namespace calligo
