@@ -1,0 +1,165 @@
+#include "client/stream_writer.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace calligo::client {
+
+static_assert(std::endian::native == std::endian::little,
+              "the request stream is little-endian and written by plain copies");
+
+void StreamWriter::Put(const void* p, size_t n) {
+  const auto* b = static_cast<const uint8_t*>(p);
+  bytes_.insert(bytes_.end(), b, b + n);
+}
+
+void StreamWriter::WriteInt32(int32_t v) { Put(&v, 4); }
+void StreamWriter::WriteUInt32(uint32_t v) { Put(&v, 4); }
+void StreamWriter::WriteFloat32(float v) { Put(&v, 4); }
+
+void StreamWriter::PutLength(uint64_t count, bool wide, LengthForm form) {
+  if (wide) {
+    const uint8_t marker[3] = {0xFF, 0xFE, 0xFF};
+    Put(marker, 3);
+  }
+  // The smallest form that can carry the count: an 8-bit count of exactly
+  // 0xFFFE would read as the 16-bit marker in the word form.
+  LengthForm needed = LengthForm::Shortest;
+  if (count >= 0xFF) needed = LengthForm::Word;
+  if (count >= 0xFFFF || (!wide && count == 0xFFFE)) needed = LengthForm::DoubleWord;
+  if (count >= 0xFFFFFFFFull) needed = LengthForm::QuadWord;
+  form = std::max(form, needed);
+
+  const uint8_t ff = 0xFF;
+  const uint16_t ffff = 0xFFFF;
+  const uint32_t ffffffff = 0xFFFFFFFF;
+  switch (form) {
+    case LengthForm::Shortest: {
+      const auto b = static_cast<uint8_t>(count);
+      Put(&b, 1);
+      break;
+    }
+    case LengthForm::Word: {
+      const auto w = static_cast<uint16_t>(count);
+      Put(&ff, 1);
+      Put(&w, 2);
+      break;
+    }
+    case LengthForm::DoubleWord: {
+      const auto d = static_cast<uint32_t>(count);
+      Put(&ff, 1);
+      Put(&ffff, 2);
+      Put(&d, 4);
+      break;
+    }
+    case LengthForm::QuadWord:
+      Put(&ff, 1);
+      Put(&ffff, 2);
+      Put(&ffffffff, 4);
+      Put(&count, 8);
+      break;
+  }
+}
+
+void StreamWriter::WriteNarrowBytes(std::string_view bytes, LengthForm form) {
+  PutLength(bytes.size(), false, form);
+  Put(bytes.data(), bytes.size());
+}
+
+void StreamWriter::WriteWideUnits(std::u16string_view units, LengthForm form) {
+  PutLength(units.size(), true, form);
+  Put(units.data(), units.size() * 2);
+}
+
+void StreamWriter::WriteString(std::u16string_view text, CharWidth width, LengthForm form) {
+  if (width == CharWidth::Wide) {
+    WriteWideUnits(text, form);
+  } else {
+    WriteNarrowBytes(EncodeNarrow(text), form);
+  }
+}
+
+void StreamWriter::WriteFontInfo(const FontInfo& f, CharWidth width) {
+  WriteString(f.faceName, width);
+  WriteInt32(f.size);
+  WriteInt32(f.italic);
+  WriteInt32(f.bold);
+}
+
+void StreamWriter::WriteBlurInfo(const BlurInfo& b) {
+  WriteFloat32(b.radius);
+  WriteInt32(b.expandEdge);
+  WriteFloat32(b.paramRadius);
+}
+
+void StreamWriter::WriteLayoutInfo(const LayoutInfo& l) {
+  for (int32_t v : {l.charSpacing, l.lineSpacing, l.alignment, l.leftToRight, l.vertical,
+                    l.charsPerLine, l.fitMode, l.stretchMode, l.wholeText, l.limitScale}) {
+    WriteInt32(v);
+  }
+  for (float v : {l.maxScaleX, l.maxScaleY, l.scaleX, l.scaleY, l.boxWidth, l.boxHeight}) {
+    WriteFloat32(v);
+  }
+  WriteBlurInfo(l.finalBlur);
+  WriteFloat32(l.margin);
+}
+
+void StreamWriter::WriteColorStop(const ColorStop& s) {
+  WriteFloat32(s.position);
+  WriteUInt32(s.color);
+  WriteUInt32(s.reserved1);
+  WriteUInt32(s.reserved2);
+  WriteFloat32(s.reserved3);
+  WriteUInt32(s.reserved4);
+  WriteUInt32(s.reserved5);
+}
+
+void StreamWriter::WritePaintInfo(const PaintInfo& p) {
+  WriteInt32(p.enabled);
+  WriteUInt32(p.color);
+  WriteInt32(p.gradientMode);
+  WriteInt32(p.gradientType);
+  WriteInt32(p.width);
+  WriteInt32(static_cast<int32_t>(p.stops.size()));
+  for (const ColorStop& s : p.stops) WriteColorStop(s);
+}
+
+void StreamWriter::WriteStyleInfo(const StyleInfo& s, CharWidth width) {
+  WritePaintInfo(s.background.paint);
+  WriteInt32(s.background.reserved);
+  WriteInt32(s.background.angle);
+
+  WritePaintInfo(s.face.paint);
+  WriteString(s.face.label, width);
+  for (int32_t v : {s.face.hollow, s.face.reserved1, s.face.repeat, s.face.angle,
+                    s.face.reserved2}) {
+    WriteInt32(v);
+  }
+
+  WritePaintInfo(s.stroke.paint);
+
+  WritePaintInfo(s.outerStroke.paint);
+  WriteBlurInfo(s.outerStroke.blur);
+
+  WritePaintInfo(s.shadow.paint);
+  WriteInt32(s.shadow.angle);
+  WriteBlurInfo(s.shadow.blur);
+}
+
+void StreamWriter::WriteRequest(const Request& r) {
+  WriteString(r.text, r.charWidth);
+  WriteFontInfo(r.fontInfo, r.charWidth);
+  WriteStyleInfo(r.styleInfo, r.charWidth);
+  WriteLayoutInfo(r.layoutInfo);
+  WriteString(r.prefix, r.charWidth);
+  WriteString(r.suffix, r.charWidth);
+}
+
+std::vector<uint8_t> EncodeRequest(const Request& request) {
+  StreamWriter w;
+  w.WriteRequest(request);
+  return w.Take();
+}
+
+}  // namespace calligo::client

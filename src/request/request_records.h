@@ -1,0 +1,29 @@
+#pragma once
+// Everything one request stream carries, in stream order: text, FontInfo,
+// StyleInfo, LayoutInfo, prefix, suffix. Bytes behind the suffix are ignored.
+
+#include <string>
+
+#include "request/font_info.h"
+#include "request/layout_info.h"
+#include "request/request_reader.h"
+#include "request/style_info.h"
+
+namespace calligo {
+
+// Members in stream order, so they are released in reverse: suffix and
+// prefix, the layout (and its blur effect), the style, the font, the text.
+struct RequestRecords {
+  std::u16string text;
+  FontInfo fontInfo;
+  StyleInfo styleInfo;
+  LayoutInfo layoutInfo;
+  std::u16string prefix;
+  std::u16string suffix;
+};
+
+// Reads the whole request. False when the stream ends early; the records are
+// then not to be used.
+bool ReadRequest(RequestReader& reader, RequestRecords& records);
+
+}  // namespace calligo
