@@ -1,0 +1,392 @@
+// The compositor on hand-made paths (rectangles), so that every pixel is
+// known without fonts: which layers are painted, where and in what order.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <vector>
+
+#include "engine/lum_text_base.h"
+#include "platform/bitmap.h"
+#include "platform/graphics.h"
+#include "platform/path.h"
+#include "request/font_info.h"
+#include "request/layout_info.h"
+#include "request/style_info.h"
+
+namespace calligo {
+namespace {
+
+using platform::RectF;
+
+constexpr int32_t kWidth = 48;
+constexpr int32_t kHeight = 36;
+// Inside pixels of the rectangle are [14, 34) x [12, 22).
+constexpr RectF kRect{14.0f, 12.0f, 20.0f, 10.0f};
+
+uint32_t Alpha(uint32_t argb) { return argb >> 24; }
+
+// A style with every layer switched off; rows switch on what they need.
+StyleInfo BareStyle() {
+  StyleInfo style;
+  style.face.paint.enabled = 0;
+  style.shadow.blur.SetRadius(0.0f);
+  return style;
+}
+
+struct Composer {
+  FontInfo font;
+  LayoutInfo layout;
+  RectF shape = kRect;
+  int32_t drawBackground = 1;
+  int32_t applyFinalBlur = 1;
+  StyleInfo* styleOverride = nullptr;
+  FontInfo* fontOverride = nullptr;
+
+  // Premultiplied pixels of a kWidth x kHeight canvas painted with `style`.
+  std::vector<uint32_t> Run(StyleInfo& style) {
+    CLumTextBase engine;
+    engine.fontInfo = &font;
+    engine.styleInfo = &style;
+    engine.layoutInfo = &layout;
+    engine.canvasWidth = kWidth;
+    engine.canvasHeight = kHeight;
+    auto bitmap = platform::Bitmap::Create(kWidth, kHeight);
+    if (!bitmap) return {};
+    platform::Graphics graphics = platform::Graphics::FromImage(&*bitmap);
+    platform::Path path(platform::FillMode::Winding);
+    path.AddRectangle(shape);
+    engine.ComposeLayers(&path, &graphics, &*bitmap, drawBackground, applyFinalBlur,
+                         styleOverride, fontOverride);
+    return {bitmap->Pixels(), bitmap->Pixels() + kWidth * kHeight};
+  }
+};
+
+bool AllTransparent(const std::vector<uint32_t>& pixels) {
+  for (uint32_t p : pixels) {
+    if (p != 0) return false;
+  }
+  return !pixels.empty();
+}
+
+uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) {
+  return pixels[static_cast<size_t>(y) * kWidth + x];
+}
+
+bool InsideRect(int x, int y) { return x >= 14 && x < 34 && y >= 12 && y < 22; }
+
+// Distance from the centre of pixel (x, y) to the rectangle's outline.
+double DistanceToOutline(int x, int y) {
+  const double px = x + 0.5, py = y + 0.5;
+  const double l = kRect.x, t = kRect.y, r = kRect.Right(), b = kRect.Bottom();
+  const double dx = std::max({l - px, 0.0, px - r});
+  const double dy = std::max({t - py, 0.0, py - b});
+  if (dx > 0 || dy > 0) return std::hypot(dx, dy);
+  return std::min({px - l, r - px, py - t, b - py});
+}
+
+TEST(ComposeLayers, SwitchedOffOrEmptyLayersPaintNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(StyleInfo&, Composer&)> setUp;
+  };
+  const Case cases[] = {
+      {"stroke enabled with width 0",
+       [](StyleInfo& s, Composer&) { s.stroke.paint = {1, 0xFF0000FF, 0, 0, 0, {}}; }},
+      {"outer stroke enabled with width 0",
+       [](StyleInfo& s, Composer&) { s.outerStroke.paint = {1, 0xFF0000FF, 0, 0, 0, {}}; }},
+      {"shadow enabled with width 0",
+       [](StyleInfo& s, Composer&) { s.shadow.paint = {1, 0xFF0000FF, 0, 0, 0, {}}; }},
+      {"hollow face",
+       [](StyleInfo& s, Composer&) {
+         s.face.paint.enabled = 1;
+         s.face.hollow = 1;
+       }},
+      {"background with drawBackground 0",
+       [](StyleInfo& s, Composer& c) {
+         s.background.paint.enabled = 1;
+         c.drawBackground = 0;
+       }},
+      {"colour with alpha 0",
+       [](StyleInfo& s, Composer&) {
+         s.face.paint = {1, 0x00FF0000, 0, 0, 0, {}};
+         s.stroke.paint = {1, 0x0000FF00, 0, 0, 20, {}};
+       }},
+      {"outer stroke radius larger than the canvas",
+       [](StyleInfo& s, Composer&) {
+         s.outerStroke.paint = {1, 0xFF0000FF, 0, 0, 20, {}};
+         s.outerStroke.blur.SetRadius(100.0f);
+       }},
+      {"shadow offset beyond 32 bits",
+       [](StyleInfo& s, Composer& c) {
+         s.shadow.paint = {1, 0xFF0000FF, 0, 0, 300, {}};
+         c.font.size = std::numeric_limits<int32_t>::max();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StyleInfo style = BareStyle();
+    Composer composer;
+    c.setUp(style, composer);
+    EXPECT_TRUE(AllTransparent(composer.Run(style)));
+  }
+}
+
+// Changes that must leave the picture exactly as it is without them: the
+// gradient fields, and layers that cannot be painted next to a face that can.
+TEST(ComposeLayers, ChangesThatLeaveThePictureAlone) {
+  auto baseline = [] {
+    StyleInfo s = BareStyle();
+    s.face.paint = {1, 0xFFCC3300, 0, 0, 0, {}};
+    s.stroke.paint = {1, 0xFF000000, 0, 0, 20, {}};
+    s.shadow.paint = {1, 0x80000000, 0, 0, 20, {}};
+    s.shadow.angle = 45;
+    return s;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::function<void(StyleInfo&)> change;
+  };
+  const Case cases[] = {
+      {"gradient fields on every layer",
+       [](StyleInfo& s) {
+         ColorStop stop{0.5f, 0xFF00FF00, 7, 7, 0.25f, 7, 7};
+         for (PaintInfo* p : {&s.background.paint, &s.face.paint, &s.stroke.paint,
+                              &s.outerStroke.paint, &s.shadow.paint}) {
+           p->gradientMode = 2;
+           p->gradientType = 3;
+           p->stops = {stop, stop};
+         }
+         s.background.angle = 90;
+         s.face.angle = 30;
+         s.face.repeat = 5;
+       }},
+      {"gradient mode 1 on the face", [](StyleInfo& s) { s.face.paint.gradientMode = 1; }},
+      {"face width", [](StyleInfo& s) { s.face.paint.width = 999; }},
+      {"outer stroke radius 0", [&](StyleInfo& s) {
+         s.outerStroke.paint = {1, 0xFF0000FF, 0, 0, 40, {}};
+         s.outerStroke.blur.radius = 0.0f;
+       }},
+      {"outer stroke radius NaN", [&](StyleInfo& s) {
+         s.outerStroke.paint = {1, 0xFF0000FF, 0, 0, 40, {}};
+         s.outerStroke.blur.radius = nan;
+       }},
+      {"outer stroke radius negative", [&](StyleInfo& s) {
+         s.outerStroke.paint = {1, 0xFF0000FF, 0, 0, 40, {}};
+         s.outerStroke.blur.radius = -1.0f;
+       }},
+  };
+  StyleInfo reference = baseline();
+  const std::vector<uint32_t> expected = Composer{}.Run(reference);
+  ASSERT_FALSE(AllTransparent(expected));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StyleInfo style = baseline();
+    c.change(style);
+    EXPECT_EQ(Composer{}.Run(style), expected);
+  }
+}
+
+TEST(ComposeLayers, OpaqueFaceOverOpaqueStroke) {
+  StyleInfo style = BareStyle();
+  style.face.paint = {1, 0xFFFF0000, 0, 0, 0, {}};
+  style.stroke.paint = {1, 0xFF0000FF, 0, 0, 20, {}};  // 6.667 px, 3.33 each side
+  const std::vector<uint32_t> pixels = Composer{}.Run(style);
+  ASSERT_FALSE(pixels.empty());
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
+      const uint32_t p = At(pixels, x, y);
+      if (InsideRect(x, y)) {
+        EXPECT_EQ(p, 0xFFFF0000u);
+      } else if (DistanceToOutline(x, y) < 2.5) {
+        EXPECT_EQ(p, 0xFF0000FFu);
+      } else if (DistanceToOutline(x, y) > 4.5) {
+        EXPECT_EQ(p, 0u);
+      }
+    }
+  }
+}
+
+TEST(ComposeLayers, HalfTransparentFaceReadsBackExactly) {
+  // Channels 0 and 255 stay exact through premultiplied storage at any alpha.
+  constexpr uint32_t kColor = 0x80FF00FF;
+  StyleInfo style = BareStyle();
+  style.face.paint = {1, kColor, 0, 0, 0, {}};
+  CLumTextBase engine;
+  FontInfo font;
+  LayoutInfo layout;
+  engine.fontInfo = &font;
+  engine.styleInfo = &style;
+  engine.layoutInfo = &layout;
+  auto bitmap = platform::Bitmap::Create(kWidth, kHeight);
+  ASSERT_TRUE(bitmap);
+  platform::Graphics graphics = platform::Graphics::FromImage(&*bitmap);
+  platform::Path path(platform::FillMode::Winding);
+  path.AddRectangle(kRect);
+  engine.ComposeLayers(&path, &graphics, &*bitmap, 1, 1, nullptr, nullptr);
+
+  platform::BitmapData data;
+  ASSERT_EQ(bitmap->LockBits(&data), platform::Status::Ok);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const uint32_t straight =
+          reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(data.scan0) +
+                                            static_cast<size_t>(y) * data.stride)[x];
+      SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
+      EXPECT_EQ(straight, InsideRect(x, y) ? kColor : 0x00FFFFFFu);
+      EXPECT_EQ(bitmap->Pixels()[y * kWidth + x], InsideRect(x, y) ? 0x80800080u : 0u);
+    }
+  }
+  bitmap->UnlockBits();
+}
+
+TEST(ComposeLayers, ShadowAloneIsTheFaceShiftedByItsOffset) {
+  struct Case {
+    int32_t width;
+    int32_t angle;
+    int dx, dy;
+  };
+  const Case cases[] = {{20, 45, 4, 4}, {30, 135, -7, 7}, {20, 270, 0, -6}, {15, -45, 3, -3}};
+  constexpr uint32_t kColor = 0xC0306090;
+  Composer composer;
+  composer.shape = {14.3f, 12.6f, 15.5f, 7.2f};  // anti-aliased edges
+  StyleInfo faceOnly = BareStyle();
+  faceOnly.face.paint = {1, kColor, 0, 0, 0, {}};
+  const std::vector<uint32_t> face = composer.Run(faceOnly);
+  ASSERT_FALSE(AllTransparent(face));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "width " << c.width << " angle " << c.angle);
+    StyleInfo style = BareStyle();
+    style.shadow.paint = {1, kColor, 0, 0, c.width, {}};
+    style.shadow.angle = c.angle;
+    const std::vector<uint32_t> shadow = composer.Run(style);
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const int sx = x - c.dx, sy = y - c.dy;
+        const bool onCanvas = sx >= 0 && sx < kWidth && sy >= 0 && sy < kHeight;
+        ASSERT_EQ(At(shadow, x, y), onCanvas ? At(face, sx, sy) : 0u)
+            << "pixel " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(ComposeLayers, OuterStrokeRadiusOneIsTheStrokeDrawnOneToOne) {
+  StyleInfo strokeOnly = BareStyle();
+  strokeOnly.stroke.paint = {1, 0xFF2040A0, 0, 0, 20, {}};
+  StyleInfo outerOnly = BareStyle();
+  outerOnly.outerStroke.paint = strokeOnly.stroke.paint;
+  outerOnly.outerStroke.blur.SetRadius(1.0f);
+  const std::vector<uint32_t> stroke = Composer{}.Run(strokeOnly);
+  ASSERT_FALSE(AllTransparent(stroke));
+  EXPECT_EQ(Composer{}.Run(outerOnly), stroke);
+
+  // Radius 2: drawn at half size and stretched back, softer but in place.
+  outerOnly.outerStroke.blur.SetRadius(2.0f);
+  const std::vector<uint32_t> soft = Composer{}.Run(outerOnly);
+  EXPECT_NE(soft, stroke);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
+      const double d = DistanceToOutline(x, y);
+      if (d < 1.0) {
+        EXPECT_GT(Alpha(At(soft, x, y)), 128u);
+      }
+      if (d > 9.0) {
+        EXPECT_EQ(At(soft, x, y), 0u);
+      }
+    }
+  }
+}
+
+TEST(ComposeLayers, FinalBlurKeepsTotalAlphaAndSpreadsIt) {
+  StyleInfo style = BareStyle();
+  style.face.paint = {1, 0xFF000000, 0, 0, 0, {}};
+  Composer sharp;
+  const std::vector<uint32_t> before = sharp.Run(style);
+  Composer blurred;
+  blurred.layout.finalBlur.SetRadius(4.0f);
+  const std::vector<uint32_t> after = blurred.Run(style);
+
+  auto total = [](const std::vector<uint32_t>& pixels) {
+    double sum = 0;
+    for (uint32_t p : pixels) sum += Alpha(p);
+    return sum;
+  };
+  auto covered = [](const std::vector<uint32_t>& pixels) {
+    int n = 0;
+    for (uint32_t p : pixels) n += Alpha(p) != 0;
+    return n;
+  };
+  EXPECT_EQ(total(before), 200.0 * 255.0);
+  EXPECT_NEAR(total(after), total(before), 0.01 * total(before));
+  EXPECT_GT(covered(after), covered(before) + 100);
+  EXPECT_GT(Alpha(At(after, 24, 10)), 0u);  // two pixels above the rectangle
+  EXPECT_LT(Alpha(At(after, 14, 12)), 255u);  // its corner
+
+  // Without the final-blur flag the layout's blur is not applied.
+  blurred.applyFinalBlur = 0;
+  EXPECT_EQ(blurred.Run(style), before);
+}
+
+TEST(ComposeLayers, BackgroundAloneFillsEveryPixel) {
+  StyleInfo style = BareStyle();
+  style.background.paint = {1, 0xFF336699, 0, 0, 0, {}};
+  const std::vector<uint32_t> pixels = Composer{}.Run(style);
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(kWidth * kHeight));
+  for (uint32_t p : pixels) ASSERT_EQ(p, 0xFF336699u);
+  // The layer's own path is left holding the canvas rectangle.
+  EXPECT_EQ(style.background.path.ControlBounds(), (RectF{0, 0, kWidth, kHeight}));
+}
+
+TEST(ComposeLayers, OverridesReplaceStyleAndFontSize) {
+  StyleInfo engineStyle = BareStyle();
+  engineStyle.face.paint = {1, 0xFFFF0000, 0, 0, 0, {}};
+  StyleInfo override = BareStyle();
+  override.stroke.paint = {1, 0xFF0000FF, 0, 0, 300, {}};
+  FontInfo small;
+  small.size = 6;  // pen 6 px with width 300
+
+  Composer withOverride;
+  withOverride.styleOverride = &override;
+  withOverride.fontOverride = &small;
+  const std::vector<uint32_t> pixels = withOverride.Run(engineStyle);
+
+  StyleInfo direct = BareStyle();
+  direct.stroke.paint = {1, 0xFF0000FF, 0, 0, 20, {}};
+  Composer plain;
+  plain.font.size = 90;  // also a 6 px pen
+  EXPECT_EQ(pixels, plain.Run(direct));
+}
+
+TEST(ComposeLayers, MissingInputsPaintNothing) {
+  StyleInfo style = BareStyle();
+  style.background.paint.enabled = 1;
+  FontInfo font;
+  CLumTextBase engine;
+  engine.fontInfo = &font;
+  engine.canvasWidth = kWidth;
+  engine.canvasHeight = kHeight;
+  auto bitmap = platform::Bitmap::Create(kWidth, kHeight);
+  ASSERT_TRUE(bitmap);
+  platform::Graphics graphics = platform::Graphics::FromImage(&*bitmap);
+  platform::Path path;
+  // No style of the engine's own: even an override is not painted.
+  engine.ComposeLayers(&path, &graphics, &*bitmap, 1, 1, &style, nullptr);
+  engine.styleInfo = &style;
+  engine.ComposeLayers(nullptr, &graphics, &*bitmap, 1, 1, nullptr, nullptr);
+  engine.ComposeLayers(&path, nullptr, &*bitmap, 1, 1, nullptr, nullptr);
+  engine.ComposeLayers(&path, &graphics, nullptr, 1, 1, nullptr, nullptr);
+  for (int i = 0; i < kWidth * kHeight; ++i) ASSERT_EQ(bitmap->Pixels()[i], 0u);
+  // An empty text path still gets its background.
+  engine.ComposeLayers(&path, &graphics, &*bitmap, 1, 1, nullptr, nullptr);
+  EXPECT_EQ(bitmap->Pixels()[0], 0xFF000000u);
+}
+
+}  // namespace
+}  // namespace calligo
