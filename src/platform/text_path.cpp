@@ -1,12 +1,63 @@
+// Glyph outlines of laid-out text appended to a path.
+
+#include <cmath>
+#include <mutex>
+
 #include "font.h"
 #include "path.h"
 #include "string_format.h"
+#include "text/font_registry.h"
+#include "text/text_layout.h"
 
 namespace calligo::platform {
 
-Status Path::AddString(std::u16string_view, const FontFamily&, int32_t, float, const RectF&,
-                       const StringFormat&) {
-  return Fail(Status::NotImplemented);
+// Lays the text out exactly as measuring does and appends each glyph's
+// outline, transformed into place. The layout is not the kept one, so drawing
+// character by character leaves the measured whole text cached.
+Status Path::AddString(std::u16string_view text, const FontFamily& family, int32_t style,
+                       float emSize, const RectF& layout, const StringFormat& format) {
+  if (!family.IsValid()) return Fail(Status::InvalidParameter);
+  detail::LayoutRequest req;
+  req.text = text;
+  req.family = family.Data();
+  req.style = style;
+  req.emSize = emSize;
+  req.rect = layout;
+  req.align = format.Align();
+  req.vertical = format.IsVertical();
+
+  std::lock_guard lock(detail::FontLock());
+  detail::TextLayout laid;
+  if (!detail::LayOutText(req, &laid)) return Fail(Status::InvalidParameter);
+  for (const detail::PlacedGlyph& g : laid.glyphs) {
+    const detail::GlyphOutline& outline = detail::OutlineOf(*g.face, g.glyph, g.embolden);
+    const Matrix& m = g.transform;
+    const PointF* p = outline.points.data();
+    for (PathVerb verb : outline.verbs) {
+      switch (verb) {
+        case PathVerb::Move:
+          MoveTo(m.Apply(p[0]));
+          p += 1;
+          break;
+        case PathVerb::Line:
+          LineTo(m.Apply(p[0]));
+          p += 1;
+          break;
+        case PathVerb::Quad:
+          QuadTo(m.Apply(p[0]), m.Apply(p[1]));
+          p += 2;
+          break;
+        case PathVerb::Cubic:
+          CubicTo(m.Apply(p[0]), m.Apply(p[1]), m.Apply(p[2]));
+          p += 3;
+          break;
+        case PathVerb::Close:
+          Close();
+          break;
+      }
+    }
+  }
+  return Status::Ok;
 }
 
 }  // namespace calligo::platform

@@ -1,0 +1,449 @@
+// Text layout.
+//
+// The text splits into paragraphs at LF, CR LF and a lone CR (a break at the
+// very end of the text opens no further line). Each paragraph is cut into
+// runs of one face and one orientation and shaped by HarfBuzz with kerning
+// and ligatures off, so that every character keeps its own advance: a
+// character laid out alone gets exactly the cell it gets inside the text,
+// which is what lets the engine draw characters one by one into measured
+// cells. A paragraph longer than the rectangle (width, or height in vertical
+// text) wraps at ICU line-break opportunities, or between characters when no
+// opportunity fits.
+//
+// Lines then stack at the primary face's line spacing. Horizontal lines run
+// left to right from the rectangle's top; vertical columns run top to bottom,
+// the first at the rectangle's right edge, each one line spacing wide.
+// Alignment places a line along its direction: near at the rectangle's start,
+// centre in its middle, far at its end. A zero rectangle length means no
+// limit, and the rectangle's start is then the origin that lines are aligned
+// around: near lines start there, centred lines are centred on it and far
+// lines end there. With a zero width, vertical text places its first
+// column's right edge at the rectangle's x.
+//
+// In vertical text characters whose Vertical_Orientation is U, Tu or Tr stand
+// upright, shaped top to bottom (vertical advances and vertical alternates);
+// R characters (Latin letters, digits) are shaped horizontally and turned 90°
+// clockwise, their baseline one ascender from the column's right edge.
+
+#include "platform/text/text_layout.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/font.h"
+#include "platform/string_format.h"
+
+namespace calligo::platform::detail {
+namespace {
+
+// Synthetic italic: a shear of tan 12°, leaning right.
+constexpr float kObliqueShear = 0.2126f;
+
+enum class Orientation : uint8_t { Horizontal, Upright, Rotated };
+
+struct ShapedGlyph {
+  int32_t unit = 0;
+  FaceData* face = nullptr;
+  uint32_t glyph = 0;
+  bool embolden = false;
+  bool oblique = false;
+  Orientation orientation = Orientation::Horizontal;
+  float along = 0;  // pixels from the start of its unit's cell
+  float offX = 0;   // font units, y up
+  float offY = 0;
+  float scale = 0;  // pixels per font unit
+};
+
+struct LineSpan {
+  int32_t begin = 0;
+  int32_t end = 0;
+  bool wrapped = false;  // ended by wrapping rather than by a paragraph end
+};
+
+bool IsLineBreak(char16_t c) { return c == u'\n' || c == u'\r'; }
+
+bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || u_isUWhiteSpace(c); }
+
+hb_buffer_t* ShapingBuffer() {
+  static HbBufferPtr* buffer = new HbBufferPtr(hb_buffer_create());
+  return buffer->get();
+}
+
+// Per-character shaping: no kerning, no ligatures, no contextual alternates.
+const std::vector<hb_feature_t>& Features() {
+  static const std::vector<hb_feature_t> features = [] {
+    std::vector<hb_feature_t> f;
+    for (const char* s : {"-kern", "-liga", "-clig", "-calt", "-vkrn"}) {
+      hb_feature_t feature;
+      if (hb_feature_from_string(s, -1, &feature)) f.push_back(feature);
+    }
+    return f;
+  }();
+  return features;
+}
+
+// The text as shaped: controls other than line breaks become spaces and a
+// lone surrogate becomes U+FFFD, unit for unit, so indices stay the same.
+std::u16string ShapingCopy(std::u16string_view text) {
+  std::u16string s(text);
+  const size_t n = s.size();
+  for (size_t i = 0; i < n; ++i) {
+    const char16_t c = s[i];
+    if (U16_IS_LEAD(c) && i + 1 < n && U16_IS_TRAIL(s[i + 1])) {
+      ++i;
+    } else if (U16_IS_SURROGATE(c)) {
+      s[i] = 0xFFFD;
+    } else if ((c < 0x20 || (c >= 0x7F && c < 0xA0)) && !IsLineBreak(c)) {
+      s[i] = u' ';
+    }
+  }
+  return s;
+}
+
+class Shaper {
+ public:
+  Shaper(const LayoutRequest& req, const std::u16string& text, std::vector<double>& advances,
+         std::vector<ShapedGlyph>& glyphs)
+      : req_(req), text_(text), adv_(advances), glyphs_(glyphs) {}
+
+  void ShapeParagraph(int32_t p0, int32_t p1) {
+    int32_t i = p0;
+    while (i < p1) {
+      const int32_t runStart = i;
+      StyledFace face;
+      Orientation orient = Orientation::Horizontal;
+      Classify(i, &face, &orient);
+      i += Length(i);
+      while (i < p1) {
+        StyledFace f2;
+        Orientation o2 = Orientation::Horizontal;
+        Classify(i, &f2, &o2);
+        if (!(f2 == face) || o2 != orient) break;
+        i += Length(i);
+      }
+      ShapeRun(p0, p1, runStart, i, face, orient);
+    }
+  }
+
+ private:
+  int32_t Length(int32_t i) const {
+    return (U16_IS_LEAD(text_[i]) && static_cast<size_t>(i) + 1 < text_.size() &&
+            U16_IS_TRAIL(text_[i + 1]))
+               ? 2
+               : 1;
+  }
+  char32_t CodePoint(int32_t i) const {
+    return Length(i) == 2 ? U16_GET_SUPPLEMENTARY(text_[i], text_[i + 1]) : text_[i];
+  }
+
+  void Classify(int32_t i, StyledFace* face, Orientation* orient) const {
+    const char32_t c = CodePoint(i);
+    *face = FaceForChar(*req_.family, req_.style, c);
+    if (!req_.vertical) {
+      *orient = Orientation::Horizontal;
+    } else {
+      const int32_t vo = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_VERTICAL_ORIENTATION);
+      *orient = vo == U_VO_ROTATED ? Orientation::Rotated : Orientation::Upright;
+    }
+  }
+
+  void ShapeRun(int32_t p0, int32_t p1, int32_t r0, int32_t r1, const StyledFace& face,
+                Orientation orient) {
+    hb_buffer_t* buf = ShapingBuffer();
+    hb_buffer_clear_contents(buf);
+    hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(text_.data()) + p0, p1 - p0,
+                        static_cast<unsigned>(r0 - p0), r1 - r0);
+    hb_buffer_set_direction(buf, orient == Orientation::Upright ? HB_DIRECTION_TTB
+                                                                : HB_DIRECTION_LTR);
+    hb_buffer_guess_segment_properties(buf);
+    hb_buffer_set_cluster_level(buf, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
+    const auto& features = Features();
+    hb_shape(face.face->hbFont.get(), buf, features.data(),
+             static_cast<unsigned>(features.size()));
+
+    unsigned count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &count);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &count);
+    const double scale = static_cast<double>(req_.emSize) / face.face->unitsPerEm;
+    int32_t cluster = -1;
+    double pen = 0;
+    double clusterPen = 0;
+    for (unsigned k = 0; k < count; ++k) {
+      const int32_t unit = p0 + static_cast<int32_t>(info[k].cluster);
+      if (unit != cluster) {
+        cluster = unit;
+        clusterPen = pen;
+      }
+      const double advance =
+          orient == Orientation::Upright ? -pos[k].y_advance : pos[k].x_advance;
+      ShapedGlyph g;
+      g.unit = unit;
+      g.face = face.face;
+      g.glyph = info[k].codepoint;
+      g.embolden = face.embolden;
+      g.oblique = face.oblique;
+      g.orientation = orient;
+      g.along = static_cast<float>((pen - clusterPen) * scale);
+      g.offX = static_cast<float>(pos[k].x_offset);
+      g.offY = static_cast<float>(pos[k].y_offset);
+      g.scale = static_cast<float>(scale);
+      glyphs_.push_back(g);
+      adv_[unit] += advance * scale;
+      pen += advance;
+    }
+  }
+
+  const LayoutRequest& req_;
+  const std::u16string& text_;
+  std::vector<double>& adv_;
+  std::vector<ShapedGlyph>& glyphs_;
+};
+
+// Cuts paragraph [p0, p1) into lines no longer than `limit` (0: no limit).
+void WrapParagraph(const std::u16string& text, const std::vector<double>& adv, int32_t p0,
+                   int32_t p1, double limit, double tolerance, std::vector<LineSpan>* lines) {
+  if (!(limit > 0)) {
+    lines->push_back({p0, p1, false});
+    return;
+  }
+  std::vector<double> pre(static_cast<size_t>(p1 - p0) + 1, 0.0);
+  for (int32_t u = p0; u < p1; ++u) pre[u - p0 + 1] = pre[u - p0] + adv[u];
+  // Width of [a, b) without its trailing white space, which may hang.
+  auto fitted = [&](int32_t a, int32_t b) {
+    while (b > a && IsSpace(text[b - 1])) --b;
+    return pre[b - p0] - pre[a - p0];
+  };
+  auto unitLength = [&](int32_t i) {
+    return (U16_IS_LEAD(text[i]) && i + 1 < p1 && U16_IS_TRAIL(text[i + 1])) ? 2 : 1;
+  };
+  BreakIteratorPtr breaks;
+  int32_t start = p0;
+  while (true) {
+    if (fitted(start, p1) <= limit + tolerance) {
+      lines->push_back({start, p1, false});
+      return;
+    }
+    if (!breaks) {
+      UErrorCode err = U_ZERO_ERROR;
+      breaks.reset(ubrk_open(UBRK_LINE, "", text.data() + p0, p1 - p0, &err));
+      if (U_FAILURE(err)) breaks.reset();
+    }
+    int32_t best = -1;
+    if (breaks) {
+      for (int32_t b = ubrk_following(breaks.get(), start - p0); b != UBRK_DONE;
+           b = ubrk_next(breaks.get())) {
+        const int32_t at = p0 + b;
+        if (at >= p1 || fitted(start, at) > limit + tolerance) break;
+        best = at;
+      }
+    }
+    if (best < 0) {
+      // No opportunity fits: as many whole characters as fit, at least one;
+      // zero-width marks stay with the character before them.
+      int32_t end = start + unitLength(start);
+      while (end < p1) {
+        const int32_t next = end + unitLength(end);
+        if (adv[end] == 0 || fitted(start, next) <= limit + tolerance) {
+          end = next;
+        } else {
+          break;
+        }
+      }
+      best = end;
+    }
+    lines->push_back({start, best, best < p1});
+    start = best;
+    if (start >= p1) return;
+  }
+}
+
+bool Finite(const RectF& r) {
+  return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) &&
+         std::isfinite(r.height);
+}
+
+}  // namespace
+
+bool LayOutText(const LayoutRequest& req, TextLayout* out) {
+  *out = TextLayout{};
+  if (req.family == nullptr || !std::isfinite(req.emSize) || !(req.emSize > 0) ||
+      req.emSize > kMaxEmSize || !Finite(req.rect)) {
+    return false;
+  }
+  const StyledFace& primary = PrimaryFace(*req.family, req.style);
+  if (primary.face == nullptr) return false;
+
+  const int32_t n = static_cast<int32_t>(req.text.size());
+  if (static_cast<size_t>(n) != req.text.size()) return false;
+  out->cells.assign(static_cast<size_t>(n), RectF{});
+  out->lineOf.assign(static_cast<size_t>(n), -1);
+  out->bounds = {req.rect.x, req.rect.y, 0, 0};
+  if (n == 0) return true;
+
+  const std::u16string text = ShapingCopy(req.text);
+  std::vector<double> adv(static_cast<size_t>(n), 0.0);
+  std::vector<ShapedGlyph> shaped;
+  shaped.reserve(static_cast<size_t>(n));
+  Shaper shaper(req, text, adv, shaped);
+
+  const double primaryScale = static_cast<double>(req.emSize) / primary.face->unitsPerEm;
+  const double lineHeight = primary.face->lineHeight * primaryScale;
+  const double ascender = primary.face->ascender * primaryScale;
+  const double limit = req.vertical ? req.rect.height : req.rect.width;
+  const double tolerance = 1e-4 * req.emSize;
+
+  std::vector<LineSpan> lines;
+  int32_t start = 0;
+  while (true) {
+    int32_t end = start;
+    while (end < n && !IsLineBreak(text[end])) ++end;
+    shaper.ShapeParagraph(start, end);
+    WrapParagraph(text, adv, start, end, limit, tolerance, &lines);
+    if (end >= n) break;
+    const int32_t next = (text[end] == u'\r' && end + 1 < n && text[end + 1] == u'\n') ? end + 2
+                                                                                       : end + 1;
+    if (next >= n) break;
+    start = next;
+  }
+
+  // Place the lines and their cells.
+  const double origin = req.vertical ? req.rect.y : req.rect.x;
+  const double firstRight =
+      req.rect.width > 0 ? static_cast<double>(req.rect.x) + req.rect.width : req.rect.x;
+  std::vector<double> lineCross(lines.size());  // top of a row, right edge of a column
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  for (size_t L = 0; L < lines.size(); ++L) {
+    const LineSpan& line = lines[L];
+    double full = 0;
+    for (int32_t u = line.begin; u < line.end; ++u) full += adv[u];
+    double aligned = full;
+    if (line.wrapped) {
+      for (int32_t u = line.end; u > line.begin && IsSpace(text[u - 1]); --u) aligned -= adv[u - 1];
+    }
+    double along = origin;
+    if (req.align == StringAlignmentCenter) {
+      along = limit > 0 ? origin + (limit - aligned) / 2 : origin - aligned / 2;
+    } else if (req.align == StringAlignmentFar) {
+      along = limit > 0 ? origin + limit - aligned : origin - aligned;
+    }
+    RectF box;
+    if (req.vertical) {
+      const double right = firstRight - static_cast<double>(L) * lineHeight;
+      lineCross[L] = right;
+      box = {static_cast<float>(right - lineHeight), static_cast<float>(along),
+             static_cast<float>(lineHeight), static_cast<float>(full)};
+    } else {
+      const double top = req.rect.y + static_cast<double>(L) * lineHeight;
+      lineCross[L] = top;
+      box = {static_cast<float>(along), static_cast<float>(top), static_cast<float>(full),
+             static_cast<float>(lineHeight)};
+    }
+    out->lines.push_back(box);
+    if (L == 0) {
+      minX = box.x, minY = box.y, maxX = box.Right(), maxY = box.Bottom();
+    } else {
+      minX = std::min<double>(minX, box.x), minY = std::min<double>(minY, box.y);
+      maxX = std::max<double>(maxX, box.Right()), maxY = std::max<double>(maxY, box.Bottom());
+    }
+    for (int32_t u = line.begin; u < line.end; ++u) {
+      const auto a = static_cast<float>(along);
+      const auto w = static_cast<float>(adv[u]);
+      out->cells[u] = req.vertical ? RectF{box.x, a, box.width, w} : RectF{a, box.y, w, box.height};
+      out->lineOf[u] = static_cast<int32_t>(L);
+      along += adv[u];
+    }
+  }
+  if (!lines.empty()) {
+    out->bounds = {static_cast<float>(minX), static_cast<float>(minY),
+                   static_cast<float>(maxX - minX), static_cast<float>(maxY - minY)};
+  }
+  if (!Finite(out->bounds)) {
+    *out = TextLayout{};
+    return false;
+  }
+
+  // Place the glyphs in their cells.
+  out->glyphs.reserve(shaped.size());
+  const Matrix shear{1, 0, kObliqueShear, 1, 0, 0};
+  for (const ShapedGlyph& g : shaped) {
+    const int32_t L = out->lineOf[g.unit];
+    if (L < 0) continue;
+    const RectF& cell = out->cells[g.unit];
+    const float s = g.scale;
+    Matrix m;
+    switch (g.orientation) {
+      case Orientation::Horizontal:
+        m = {s, 0, 0, -s, cell.x + g.along + s * g.offX,
+             static_cast<float>(lineCross[L] + ascender) - s * g.offY};
+        break;
+      case Orientation::Upright:
+        m = {s, 0, 0, -s, static_cast<float>(lineCross[L] - lineHeight / 2) + s * g.offX,
+             cell.y + g.along - s * g.offY};
+        break;
+      case Orientation::Rotated: {
+        const float across = static_cast<float>(ascender) - s * g.offY;
+        m = {0, s, s, 0, static_cast<float>(lineCross[L]) - across, cell.y + g.along + s * g.offX};
+        break;
+      }
+    }
+    if (g.oblique) m = m.After(shear);
+    if (!m.IsFinite()) continue;
+    out->glyphs.push_back({g.face, g.glyph, g.embolden, m});
+  }
+  return true;
+}
+
+namespace {
+
+struct LayoutCache {
+  bool valid = false;
+  std::u16string text;
+  const FamilyData* family = nullptr;
+  int32_t style = 0;
+  float emSize = 0;
+  RectF rect;
+  int32_t align = 0;
+  bool vertical = false;
+  bool ok = false;
+  TextLayout layout;
+};
+
+LayoutCache& Cache() {
+  static LayoutCache* c = new LayoutCache;
+  return *c;
+}
+
+}  // namespace
+
+const TextLayout* CachedLayout(const LayoutRequest& req) {
+  LayoutCache& c = Cache();
+  if (c.valid && c.family == req.family && c.style == req.style && c.emSize == req.emSize &&
+      c.rect == req.rect && c.align == req.align && c.vertical == req.vertical &&
+      c.text == req.text) {
+    return c.ok ? &c.layout : nullptr;
+  }
+  c.valid = false;
+  c.ok = LayOutText(req, &c.layout);
+  c.text.assign(req.text);
+  c.family = req.family;
+  c.style = req.style;
+  c.emSize = req.emSize;
+  c.rect = req.rect;
+  c.align = req.align;
+  c.vertical = req.vertical;
+  c.valid = true;
+  return c.ok ? &c.layout : nullptr;
+}
+
+void DropLayoutCache() {
+  LayoutCache& c = Cache();
+  c.valid = false;
+  c.text.clear();
+  c.text.shrink_to_fit();
+  c.layout = TextLayout{};
+}
+
+}  // namespace calligo::platform::detail
