@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -46,12 +47,17 @@ class Bitmap : public StatusHolder {
   void CopyStraightArgb(uint8_t* dest, size_t destStride) const;
 
  private:
-  Bitmap(int32_t width, int32_t height, std::unique_ptr<uint32_t[]> pixels);
+  struct FreePixels {
+    void operator()(uint32_t* p) const { std::free(p); }
+  };
+  using PixelBuffer = std::unique_ptr<uint32_t[], FreePixels>;
+
+  Bitmap(int32_t width, int32_t height, PixelBuffer pixels);
 
   int32_t width_ = 0;
   int32_t height_ = 0;
-  std::unique_ptr<uint32_t[]> pixels_;
-  std::unique_ptr<uint32_t[]> locked_;
+  PixelBuffer pixels_;
+  PixelBuffer locked_;
 };
 
 // Colour helpers shared by painting and reading out.

@@ -1,20 +1,132 @@
 #include "graphics.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "bitmap.h"
 #include "paint.h"
 #include "path.h"
+#include "raster/flatten.h"
+#include "raster/outline.h"
+#include "raster/pixel.h"
+#include "raster/resample.h"
+#include "raster/scan_converter.h"
+#include "raster/stroker.h"
 
 namespace calligo::platform {
+
+namespace {
+
+// Working memory of the drawing calls, kept per thread so that repeated
+// drawing does not allocate.
+struct RasterScratch {
+  raster::Polylines polylines;
+  raster::Outline outline;
+  raster::ScanConverter converter;
+};
+
+RasterScratch& Scratch() {
+  thread_local RasterScratch scratch;
+  return scratch;
+}
+
+// Blends one premultiplied colour through the coverage of each row.
+class SolidSink final : public raster::CoverageSink {
+ public:
+  SolidSink(Bitmap& target, uint32_t premultiplied) : target_(target), color_(premultiplied) {}
+
+  void Row(int32_t y, int32_t x0, int32_t x1, const float* cover) override {
+    uint32_t* row = target_.Pixels() + static_cast<size_t>(y) * static_cast<size_t>(target_.Width());
+    const bool opaque = (color_ >> 24) == 255;
+    for (int32_t x = x0; x < x1; ++x) {
+      const uint32_t c = static_cast<uint32_t>(cover[x - x0] * 255.0f + 0.5f);
+      if (c == 0) continue;
+      if (c == 255 && opaque) {
+        row[x] = color_;
+        continue;
+      }
+      row[x] = raster::BlendOver(raster::ScalePixel(color_, c), row[x]);
+    }
+  }
+
+ private:
+  Bitmap& target_;
+  uint32_t color_;
+};
+
+raster::Box DeviceBox(const Bitmap& b, double margin) {
+  return {-margin, -margin, b.Width() + margin, b.Height() + margin};
+}
+
+}  // namespace
 
 Graphics Graphics::FromImage(Bitmap* bitmap) { return Graphics(bitmap); }
 Graphics Graphics::ForMeasuring() { return Graphics(nullptr); }
 
-Status Graphics::Clear(uint32_t) { return Fail(Status::NotImplemented); }
-Status Graphics::FillPath(const SolidBrush&, const Path&) { return Fail(Status::NotImplemented); }
-Status Graphics::DrawPath(const Pen&, const Path&) { return Fail(Status::NotImplemented); }
-Status Graphics::DrawImage(const Bitmap&, const RectF&, const RectF&) {
-  return Fail(Status::NotImplemented);
+Status Graphics::Clear(uint32_t argb) {
+  if (target_ == nullptr || target_->Pixels() == nullptr) return Fail(Status::WrongState);
+  const uint32_t c = Premultiply(argb);
+  const uint32_t fill = (c >> 24) == 0 ? 0u : c;
+  const size_t count = static_cast<size_t>(target_->Width()) * static_cast<size_t>(target_->Height());
+  std::fill_n(target_->Pixels(), count, fill);
+  return Status::Ok;
 }
+
+Status Graphics::FillPath(const SolidBrush& brush, const Path& path) {
+  if (target_ == nullptr || target_->Pixels() == nullptr) return Fail(Status::WrongState);
+  const uint32_t color = Premultiply(brush.Color());
+  if ((color >> 24) == 0 || path.IsEmpty()) return Status::Ok;
+  RasterScratch& s = Scratch();
+  s.polylines.Clear();
+  raster::FlattenPath(path, world_, raster::kFlattenTolerance, Matrix::Identity(),
+                      DeviceBox(*target_, 1.0), &s.polylines);
+  s.outline.Clear();
+  for (const raster::Polyline& line : s.polylines.lines) {
+    s.outline.BeginContour();
+    for (uint32_t i = line.begin; i < line.end; ++i) s.outline.Add(s.polylines.points[i]);
+  }
+  s.outline.EndContour();
+  SolidSink sink(*target_, color);
+  s.converter.Render(s.outline, path.GetFillMode(), target_->Width(), target_->Height(), sink);
+  return Status::Ok;
+}
+
+Status Graphics::DrawPath(const Pen& pen, const Path& path) {
+  if (target_ == nullptr || target_->Pixels() == nullptr) return Fail(Status::WrongState);
+  const float width = pen.Width();
+  if (!std::isfinite(width) || !(width > 0)) return Fail(Status::InvalidParameter);
+  const uint32_t color = Premultiply(pen.Color());
+  if ((color >> 24) == 0 || path.IsEmpty()) return Status::Ok;
+  const double scale = raster::MaxScale(world_);
+  if (!(scale > 0) || !std::isfinite(scale)) return Status::Ok;
+  raster::StrokeStyle style;
+  style.halfWidth = 0.5 * width;
+  style.join = pen.GetLineJoin();
+  style.tolerance = raster::kFlattenTolerance / scale;
+  RasterScratch& s = Scratch();
+  s.polylines.Clear();
+  // The outline is flattened and widened in world units, then carried to the
+  // device: a scaled graphics scales the stroke with everything else.
+  raster::FlattenPath(path, Matrix::Identity(), style.tolerance, world_,
+                      DeviceBox(*target_, 1.0 + style.halfWidth * scale), &s.polylines);
+  s.outline.Clear();
+  raster::StrokePolylines(s.polylines, style, world_, &s.outline);
+  SolidSink sink(*target_, color);
+  s.converter.Render(s.outline, FillMode::Winding, target_->Width(), target_->Height(), sink);
+  return Status::Ok;
+}
+
+Status Graphics::DrawImage(const Bitmap& image, const RectF& dest, const RectF& source) {
+  if (target_ == nullptr || target_->Pixels() == nullptr) return Fail(Status::WrongState);
+  if (image.Pixels() == nullptr) return Fail(Status::InvalidParameter);
+  if (world_.m12 != 0 || world_.m21 != 0) return Fail(Status::NotImplemented);
+  const PointF a = world_.Apply({dest.x, dest.y});
+  const PointF b = world_.Apply({dest.Right(), dest.Bottom()});
+  const raster::ImageDraw draw{a.x, a.y, b.x - a.x, b.y - a.y,
+                               source.x, source.y, source.width, source.height};
+  return Fail(raster::DrawImage(*target_, image, draw));
+}
+
 Status Graphics::SetWorldTransform(const Matrix& m) {
   if (!m.IsFinite()) return Fail(Status::InvalidParameter);
   world_ = m;

@@ -1,0 +1,250 @@
+#include "scan_converter.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace calligo::platform::raster {
+
+namespace {
+
+bool Filled(int32_t winding, FillMode mode) {
+  return mode == FillMode::Winding ? winding != 0 : (winding & 1) != 0;
+}
+
+}  // namespace
+
+void ScanConverter::FinishChain() {
+  if (openDir_ == 0) return;
+  Chain c{};
+  c.first = chains_.empty() ? 0 : chains_.back().last + 1;
+  c.last = static_cast<uint32_t>(points_.size()) - 1;
+  c.dir = openDir_;
+  if (c.dir < 0) std::reverse(points_.begin() + c.first, points_.end());
+  c.top = points_[c.first].y;
+  c.bottom = points_[c.last].y;
+  c.cursor = c.first;
+  chains_.push_back(c);
+  openDir_ = 0;
+}
+
+void ScanConverter::AddPiece(float x0, float y0, float x1, float y1) {
+  if (y0 == y1) return;
+  const int32_t dir = y1 > y0 ? 1 : -1;
+  if (openDir_ == dir && points_.back().x == x0 && points_.back().y == y0) {
+    points_.push_back({x1, y1});
+    return;
+  }
+  FinishChain();
+  // Points of a chain that was never finished are dropped here.
+  points_.resize(chains_.empty() ? 0 : chains_.back().last + 1);
+  points_.push_back({x0, y0});
+  points_.push_back({x1, y1});
+  openDir_ = dir;
+}
+
+// Clips an edge to 0 <= y <= height and folds the parts left of 0 or right of
+// width onto those lines: such parts still count for the winding and cover
+// (left) or don't touch (right) the columns in the same way.
+void ScanConverter::AddEdge(double x0, double y0, double x1, double y1, float width) {
+  if (y0 == y1) return;
+  const double height = rowsHeight_;
+  double ta = 0, tb = 1;
+  const double dy = y1 - y0;
+  const double tTop = (0 - y0) / dy, tBottom = (height - y0) / dy;
+  ta = std::max(ta, std::min(tTop, tBottom));
+  tb = std::min(tb, std::max(tTop, tBottom));
+  if (!(ta < tb)) return;
+  const double dx = x1 - x0;
+  double ts[4] = {ta, 0, 0, tb};
+  int n = 1;
+  if (dx != 0) {
+    double c0 = (0 - x0) / dx, c1 = (width - x0) / dx;
+    if (c0 > c1) std::swap(c0, c1);
+    if (c0 > ta && c0 < tb) ts[n++] = c0;
+    if (c1 > ta && c1 < tb) ts[n++] = c1;
+  }
+  ts[n++] = tb;
+  double px = x0 + dx * ta, py = y0 + dy * ta;
+  for (int i = 1; i < n; ++i) {
+    const double t = ts[i];
+    const double qx = i == n - 1 && tb == 1 ? x1 : x0 + dx * t;
+    const double qy = i == n - 1 && tb == 1 ? y1 : y0 + dy * t;
+    const double mx = x0 + dx * (0.5 * (ts[i - 1] + t));
+    // Whole piece on one side of the visible columns: fold it onto the border.
+    const double fx = mx < 0 ? 0.0 : (mx > width ? width : -1.0);
+    const float ax = static_cast<float>(fx >= 0 ? fx : std::clamp(px, 0.0, double{width}));
+    const float bx = static_cast<float>(fx >= 0 ? fx : std::clamp(qx, 0.0, double{width}));
+    AddPiece(ax, static_cast<float>(py), bx, static_cast<float>(qy));
+    px = qx;
+    py = qy;
+  }
+}
+
+void ScanConverter::BuildChains(const Outline& outline, float width, float height) {
+  points_.clear();
+  chains_.clear();
+  openDir_ = 0;
+  rowsHeight_ = height;
+  const std::vector<PointF>& pts = outline.Points();
+  uint32_t start = 0;
+  for (uint32_t end : outline.ContourEnds()) {
+    bool finite = true;
+    for (uint32_t i = start; i < end && finite; ++i) {
+      finite = std::isfinite(pts[i].x) && std::isfinite(pts[i].y);
+    }
+    if (!finite) {
+      start = end;
+      continue;
+    }
+    for (uint32_t i = start; i < end; ++i) {
+      const PointF a = pts[i];
+      const PointF b = pts[i + 1 < end ? i + 1 : start];
+      AddEdge(a.x, a.y, b.x, b.y, width);
+    }
+    FinishChain();
+    start = end;
+  }
+  FinishChain();
+  points_.resize(chains_.empty() ? 0 : chains_.back().last + 1);
+}
+
+// Adds the exact signed area that a line inside one row leaves to its right:
+// acc holds differences, so a prefix sum along the row gives the coverage.
+void ScanConverter::AccumulateLine(float x0, float y0, float x1, float y1, float weight) {
+  const float d = weight * (y1 - y0);
+  const float xa = std::min(x0, x1), xb = std::max(x0, x1);
+  const float xaFloor = std::floor(xa);
+  const int32_t x0i = static_cast<int32_t>(xaFloor);
+  const float xbCeil = std::ceil(xb);
+  const int32_t x1i = static_cast<int32_t>(xbCeil);
+  float* acc = acc_.data();
+  xmin_ = std::min(xmin_, x0i);
+  xmax_ = std::max(xmax_, std::max(x1i, x0i + 1));
+  if (x1i <= x0i + 1) {
+    const float xm = 0.5f * (x0 + x1) - xaFloor;
+    acc[x0i] += d - d * xm;
+    acc[x0i + 1] += d * xm;
+    return;
+  }
+  const float s = 1.0f / (xb - xa);
+  const float x0f = xa - xaFloor;
+  const float a0 = 0.5f * s * (1.0f - x0f) * (1.0f - x0f);
+  const float x1f = xb - xbCeil + 1.0f;
+  const float am = 0.5f * s * x1f * x1f;
+  acc[x0i] += d * a0;
+  if (x1i == x0i + 2) {
+    acc[x0i + 1] += d * (1.0f - a0 - am);
+  } else {
+    const float a1 = s * (1.5f - x0f);
+    acc[x0i + 1] += d * (a1 - a0);
+    const float ds = d * s;
+    for (int32_t xi = x0i + 2; xi < x1i - 1; ++xi) acc[xi] += ds;
+    const float a2 = a1 + static_cast<float>(x1i - x0i - 3) * s;
+    acc[x1i - 1] += d * (1.0f - a2 - am);
+  }
+  acc[x1i] += d * am;
+}
+
+void ScanConverter::Accumulate(const Chain& c, float lo, float hi, float weight) {
+  const PointF* p = points_.data();
+  uint32_t k = c.cursor;
+  while (k > c.first && p[k].y > lo) --k;
+  for (; k < c.last && p[k].y < hi; ++k) {
+    const PointF a = p[k], b = p[k + 1];
+    if (b.y <= lo) continue;
+    const float slope = (b.x - a.x) / (b.y - a.y);
+    const float ya = std::max(a.y, lo), yb = std::min(b.y, hi);
+    const float xa = ya == a.y ? a.x : a.x + (ya - a.y) * slope;
+    const float xb = yb == b.y ? b.x : a.x + (yb - a.y) * slope;
+    AccumulateLine(std::clamp(xa, 0.0f, widthF_), ya, std::clamp(xb, 0.0f, widthF_), yb, weight);
+  }
+}
+
+void ScanConverter::Render(const Outline& outline, FillMode mode, int32_t width, int32_t height,
+                           CoverageSink& sink) {
+  if (width <= 0 || height <= 0 || outline.Empty()) return;
+  widthF_ = static_cast<float>(width);
+  BuildChains(outline, widthF_, static_cast<float>(height));
+  if (chains_.empty()) return;
+
+  order_.resize(chains_.size());
+  for (uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
+  std::sort(order_.begin(), order_.end(),
+            [&](uint32_t a, uint32_t b) { return chains_[a].top < chains_[b].top; });
+  acc_.assign(static_cast<size_t>(width) + 2, 0.0f);
+  cover_.resize(static_cast<size_t>(width));
+  active_.clear();
+  xmin_ = INT32_MAX;
+  xmax_ = -1;
+
+  constexpr float kStep = 1.0f / kStrips;
+  size_t next = 0;
+  int32_t row = static_cast<int32_t>(std::floor(chains_[order_[0]].top));
+  while (row < height) {
+    if (active_.empty()) {
+      if (next == order_.size()) break;
+      row = std::max(row, static_cast<int32_t>(std::floor(chains_[order_[next]].top)));
+      if (row >= height) break;
+    }
+    const float rowTop = static_cast<float>(row);
+    for (int s = 0; s < kStrips; ++s) {
+      const float ya = rowTop + kStep * static_cast<float>(s);
+      const float yb = ya + kStep;
+      while (next < order_.size() && chains_[order_[next]].top < yb) {
+        active_.push_back(order_[next++]);
+      }
+      active_.erase(std::remove_if(active_.begin(), active_.end(),
+                                   [&](uint32_t i) { return chains_[i].bottom <= ya; }),
+                    active_.end());
+      if (active_.empty()) continue;
+      const PointF* p = points_.data();
+      for (uint32_t i : active_) {
+        Chain& c = chains_[i];
+        const float lo = std::max(ya, c.top), hi = std::min(yb, c.bottom);
+        const float yk = 0.5f * (lo + hi);
+        while (c.cursor + 1 < c.last && p[c.cursor + 1].y < yk) ++c.cursor;
+        const PointF a = p[c.cursor], b = p[c.cursor + 1];
+        c.key = a.x + (b.x - a.x) * ((yk - a.y) / (b.y - a.y));
+      }
+      // Insertion sort: the order changes little from one strip to the next.
+      for (size_t i = 1; i < active_.size(); ++i) {
+        const uint32_t v = active_[i];
+        const float key = chains_[v].key;
+        size_t j = i;
+        while (j > 0 && chains_[active_[j - 1]].key > key) {
+          active_[j] = active_[j - 1];
+          --j;
+        }
+        active_[j] = v;
+      }
+      int32_t winding = 0;
+      for (uint32_t i : active_) {
+        const Chain& c = chains_[i];
+        const bool before = Filled(winding, mode);
+        winding += c.dir;
+        const bool after = Filled(winding, mode);
+        if (before != after) {
+          Accumulate(c, std::max(ya, c.top), std::min(yb, c.bottom), after ? 1.0f : -1.0f);
+        }
+      }
+    }
+    if (xmax_ >= xmin_) {
+      float run = 0;
+      float* acc = acc_.data();
+      const int32_t end = std::min(xmax_ + 1, width);
+      for (int32_t x = xmin_; x < end; ++x) {
+        run += acc[x];
+        acc[x] = 0;
+        cover_[static_cast<size_t>(x - xmin_)] = std::clamp(run, 0.0f, 1.0f);
+      }
+      for (int32_t x = end; x <= xmax_; ++x) acc[x] = 0;
+      sink.Row(row, xmin_, end, cover_.data());
+      xmin_ = INT32_MAX;
+      xmax_ = -1;
+    }
+    ++row;
+  }
+}
+
+}  // namespace calligo::platform::raster

@@ -1,0 +1,71 @@
+#pragma once
+// Turns an Outline into per-row anti-aliased coverage with exact area.
+//
+// Contours are cut into y-monotone chains, clipped to the target. Each pixel
+// row is swept in kStrips horizontal strips. In a strip the active chains are
+// ordered by x and walked left to right with a winding count; only a chain
+// where the fill state (non-zero or even-odd) changes is a boundary, and only
+// boundaries deposit their exact signed area into the row's accumulation
+// buffer. Edges inside the filled region therefore never add coverage, so
+// overlapping contours and self-intersections blend once, while the area of
+// each boundary is exact in x and y. Where chains cross or turn inside a strip
+// the order at the strip's middle stands for the whole strip, which bounds the
+// error to that strip.
+
+#include <cstdint>
+#include <vector>
+
+#include "outline.h"
+#include "platform/path.h"
+
+namespace calligo::platform::raster {
+
+// Receives the coverage (0..1) of columns [x0, x1) of row y; cover[i] belongs
+// to column x0 + i.
+class CoverageSink {
+ public:
+  virtual void Row(int32_t y, int32_t x0, int32_t x1, const float* cover) = 0;
+
+ protected:
+  ~CoverageSink() = default;
+};
+
+class ScanConverter {
+ public:
+  // Strips per pixel row. Four keeps the error where chains cross well under
+  // one level in most pixels while costing a quarter of a 16-line sampler.
+  static constexpr int kStrips = 4;
+
+  void Render(const Outline& outline, FillMode mode, int32_t width, int32_t height,
+              CoverageSink& sink);
+
+ private:
+  struct Chain {
+    uint32_t first;   // index of the top point in points_
+    uint32_t last;    // index of the bottom point
+    uint32_t cursor;  // segment [cursor, cursor + 1] holding the last key
+    int32_t dir;      // +1 when the contour runs down, -1 up
+    float top, bottom;
+    float key;
+  };
+
+  void BuildChains(const Outline& outline, float width, float height);
+  void AddEdge(double x0, double y0, double x1, double y1, float width);
+  void AddPiece(float x0, float y0, float x1, float y1);
+  void FinishChain();
+  void Accumulate(const Chain& c, float lo, float hi, float weight);
+  void AccumulateLine(float x0, float y0, float x1, float y1, float weight);
+
+  std::vector<PointF> points_;
+  std::vector<Chain> chains_;
+  std::vector<uint32_t> order_;   // chains by top
+  std::vector<uint32_t> active_;  // active chains, kept sorted by key
+  std::vector<float> acc_;
+  std::vector<float> cover_;
+  int32_t openDir_ = 0;  // direction of the chain being built, 0 if none
+  int32_t xmin_ = 0, xmax_ = -1;
+  float widthF_ = 0;
+  double rowsHeight_ = 0;
+};
+
+}  // namespace calligo::platform::raster

@@ -1,0 +1,175 @@
+#include "stroker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace calligo::platform::raster {
+
+namespace {
+
+// More chords per join than this only matter for pens millions of pixels wide.
+constexpr int kMaxArcChords = 4096;
+
+struct V {
+  double x, y;
+};
+V operator+(V a, V b) { return {a.x + b.x, a.y + b.y}; }
+V operator-(V a, V b) { return {a.x - b.x, a.y - b.y}; }
+V operator*(double s, V a) { return {s * a.x, s * a.y}; }
+
+class FigureStroker {
+ public:
+  FigureStroker(const StrokeStyle& style, const Matrix& toDevice, Outline* out)
+      : style_(style), toDevice_(toDevice), out_(out) {
+    const double h = style.halfWidth;
+    const double c = 1.0 - style.tolerance / h;
+    maxArcStep_ = c > 0 ? 2.0 * std::acos(c) : 2.0;
+  }
+
+  void Stroke(const PointF* pts, uint32_t count, bool closed) {
+    if (!Load(pts, count, closed)) return;
+    const size_t n = p_.size();
+    const size_t m = closed ? n : n - 1;
+    d_.resize(m);
+    nrm_.resize(m);
+    len_.resize(m);
+    for (size_t i = 0; i < m; ++i) {
+      const V e = p_[(i + 1) % n] - p_[i];
+      len_[i] = std::hypot(e.x, e.y);
+      d_[i] = (1.0 / len_[i]) * e;
+      nrm_[i] = {-d_[i].y, d_[i].x};
+    }
+    const double h = style_.halfWidth;
+    plus_.clear();
+    minus_.clear();
+    if (!closed) {
+      plus_.push_back(p_[0] + h * nrm_[0]);
+      minus_.push_back(p_[0] - h * nrm_[0]);
+    }
+    for (size_t v = 1; v < n; ++v) Join(v, v - 1, v);
+    if (closed) Join(0, m - 1, 0);
+    if (!closed) {
+      plus_.push_back(p_[n - 1] + h * nrm_[m - 1]);
+      minus_.push_back(p_[n - 1] - h * nrm_[m - 1]);
+      out_->BeginContour();
+      for (V q : plus_) Emit(q);
+      for (size_t i = minus_.size(); i-- > 0;) Emit(minus_[i]);
+      out_->EndContour();
+    } else {
+      out_->BeginContour();
+      for (V q : plus_) Emit(q);
+      out_->BeginContour();
+      for (size_t i = minus_.size(); i-- > 0;) Emit(minus_[i]);
+      out_->EndContour();
+    }
+  }
+
+ private:
+  // Copies the points, dropping repeats; false when no segment remains.
+  bool Load(const PointF* pts, uint32_t count, bool closed) {
+    p_.clear();
+    const double eps = style_.tolerance * 1e-3;
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (uint32_t i = 0; i < count; ++i) {
+      const V q{pts[i].x, pts[i].y};
+      if (!p_.empty() && std::abs(q.x - p_.back().x) <= eps && std::abs(q.y - p_.back().y) <= eps) {
+        continue;
+      }
+      p_.push_back(q);
+      x0 = std::min(x0, q.x);
+      y0 = std::min(y0, q.y);
+      x1 = std::max(x1, q.x);
+      y1 = std::max(y1, q.y);
+    }
+    if (closed && p_.size() > 1 && std::abs(p_.back().x - p_[0].x) <= eps &&
+        std::abs(p_.back().y - p_[0].y) <= eps) {
+      p_.pop_back();
+    }
+    // A shortcut removes one layer of the doubly covered ground at a vertex;
+    // a point that lay in every vertex's detour could lose all its layers,
+    // which needs the whole figure to fit within about 2.83 half widths.
+    shortcuts_ = std::max(x1 - x0, y1 - y0) > 3.0 * style_.halfWidth;
+    return p_.size() >= 2;
+  }
+
+  void Join(size_t v, size_t a, size_t b) {
+    const double h = style_.halfWidth;
+    const V p = p_[v];
+    const double cross = d_[a].x * d_[b].y - d_[a].y * d_[b].x;
+    const double dot = d_[a].x * d_[b].x + d_[a].y * d_[b].y;
+    const V na = nrm_[a], nb = nrm_[b];
+    if (cross == 0 && dot > 0) {
+      plus_.push_back(p + h * na);
+      minus_.push_back(p - h * na);
+      return;
+    }
+    const double angle = std::atan2(cross, dot);
+    // Turning toward +normal puts the plus side inside.
+    const bool plusInner = angle > 0;
+    std::vector<V>& inner = plusInner ? plus_ : minus_;
+    std::vector<V>& outer = plusInner ? minus_ : plus_;
+    const double si = plusInner ? 1.0 : -1.0;
+    const double sinTurn = std::abs(cross);
+    if (shortcuts_ && dot >= 0 && len_[a] >= h * sinTurn && len_[b] >= h * sinTurn) {
+      inner.push_back(p + (si * h / (1.0 + dot)) * (na + nb));
+    } else {
+      inner.push_back(p + si * h * na);
+      inner.push_back(p);
+      inner.push_back(p + si * h * nb);
+    }
+    const double so = -si;
+    const V ua = so * na;
+    outer.push_back(p + h * ua);
+    switch (style_.join) {
+      case LineJoin::Round: {
+        const int k = static_cast<int>(
+            std::min<double>(kMaxArcChords, std::ceil(std::abs(angle) / maxArcStep_)));
+        const double step = angle / k;
+        const double cs = std::cos(step), sn = std::sin(step);
+        V u = ua;
+        for (int i = 1; i < k; ++i) {
+          u = {u.x * cs - u.y * sn, u.x * sn + u.y * cs};
+          outer.push_back(p + h * u);
+        }
+        break;
+      }
+      case LineJoin::Miter:
+        if (dot > -1.0 + 1e-12 && std::sqrt(2.0 / (1.0 + dot)) <= style_.miterLimit) {
+          outer.push_back(p + (so * h / (1.0 + dot)) * (na + nb));
+        }
+        break;
+      case LineJoin::Bevel:
+        break;
+    }
+    outer.push_back(p + so * h * nb);
+  }
+
+  void Emit(V q) {
+    const double x = toDevice_.m11 * q.x + toDevice_.m21 * q.y + toDevice_.dx;
+    const double y = toDevice_.m12 * q.x + toDevice_.m22 * q.y + toDevice_.dy;
+    out_->Add({static_cast<float>(x), static_cast<float>(y)});
+  }
+
+  const StrokeStyle& style_;
+  Matrix toDevice_;
+  Outline* out_;
+  double maxArcStep_;
+  bool shortcuts_ = false;
+  std::vector<V> p_, d_, nrm_, plus_, minus_;
+  std::vector<double> len_;
+};
+
+}  // namespace
+
+void StrokePolylines(const Polylines& in, const StrokeStyle& style, const Matrix& toDevice,
+                     Outline* out) {
+  if (!(style.halfWidth > 0) || !std::isfinite(style.halfWidth)) return;
+  FigureStroker stroker(style, toDevice, out);
+  for (const Polyline& line : in.lines) {
+    stroker.Stroke(in.points.data() + line.begin, line.end - line.begin, line.closed);
+  }
+  out->EndContour();
+}
+
+}  // namespace calligo::platform::raster
