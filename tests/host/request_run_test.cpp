@@ -1,0 +1,136 @@
+// The request run's own pieces, in process: the split and line reversal of
+// whole vertical text, the command line, the reply writer and the guards of
+// ServeRequest.
+
+#include "host/request_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "host/calligo_app.h"
+#include "support/pinned_fonts.h"
+
+namespace calligo {
+namespace {
+
+TEST(SplitAtDelimiter, Examples) {
+  const struct {
+    std::u16string text;
+    std::u16string delimiter;
+    std::vector<std::u16string> pieces;
+  } cases[] = {
+      {u" a \r\n b \r\n c ", u"\r\n", {u"a", u"b", u" c "}},
+      {u"no delimiter ", u"\r\n", {u"no delimiter "}},
+      {u"", u"\r\n", {u""}},
+      {u"\r\n\r\n", u"\r\n", {u"", u"", u""}},
+      {u"x\r\n", u"\r\n", {u"x", u""}},
+      {u"\u3000全角\u3000\r\nb", u"\r\n", {u"全角", u"b"}},
+      {u"a, b,c", u",", {u"a", u"b", u"c"}},
+      {u"lone\rCR\nLF", u"\r\n", {u"lone\rCR\nLF"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.pieces.size()));
+    EXPECT_EQ(SplitAtDelimiter(c.text, c.delimiter), c.pieces);
+  }
+}
+
+TEST(SplitAtDelimiter, WholeTextLineReversal) {
+  // The last piece keeps its CR because it is not trimmed.
+  EXPECT_EQ(ReverseLineOrder(u"L1\r\nL2\r\nL3\r"), u"L3\r\r\nL2\r\nL1\r\n");
+  EXPECT_EQ(ReverseLineOrder(u"one\r"), u"one\r\r\n");
+}
+
+TEST(CommandLine, BlockName) {
+  const struct {
+    std::vector<const char*> argv;
+    std::string name;
+  } cases[] = {
+      {{"calligo-host", "block"}, "block"},
+      {{"calligo-host", "  /block \t"}, "/block"},
+      {{"calligo-host", "a b", "ignored"}, "a b"},
+      {{"calligo-host"}, ""},
+      {{"calligo-host", "   "}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(BlockNameFromArguments(static_cast<int>(c.argv.size()), c.argv.data()), c.name);
+  }
+}
+
+uint32_t WordAt(const std::vector<uint8_t>& b, size_t offset) {
+  uint32_t v = 0;
+  std::memcpy(&v, b.data() + offset, 4);
+  return v;
+}
+
+TEST(WriteReply, FitsOrWritesNothing) {
+  const struct {
+    int32_t w, h;
+    size_t blockSize;
+    bool written;
+  } cases[] = {
+      {4, 3, 12 + 48, true},   {4, 3, 12 + 47, false}, {4, 3, 4096, true},
+      {1, 1, 16, true},        {2, 1, 20, true},       {3, 1, 24, true},
+      {1, 2, 19, false},       {100, 100, 40011, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " in " << c.blockSize);
+    std::optional<platform::Bitmap> bitmap = platform::Bitmap::Create(c.w, c.h);
+    ASSERT_TRUE(bitmap);
+    for (int32_t i = 0; i < c.w * c.h; ++i) bitmap->Pixels()[i] = 0xFF000000u | uint32_t(i);
+    const size_t count = size_t(c.w) * size_t(c.h);
+    std::vector<uint8_t> expectedPixels(4 * count);
+    bitmap->CopyStraightArgb(expectedPixels.data(), size_t(c.w) * 4);
+
+    std::vector<uint8_t> block(c.blockSize, 0xA5);
+    const std::vector<uint8_t> before = block;
+    ASSERT_EQ(WriteReply(block, *bitmap), c.written);
+    if (!c.written) {
+      EXPECT_EQ(block, before);
+      continue;
+    }
+    EXPECT_EQ(WordAt(block, 0), 1u);
+    EXPECT_EQ(WordAt(block, 4), uint32_t(c.w));
+    EXPECT_EQ(WordAt(block, 8), uint32_t(c.h));
+    for (size_t i = 0; i < count; ++i) {
+      const uint32_t expected =
+          (count >= 3 && i == count - 3) ? 0xFFFFFFFFu : WordAt(expectedPixels, 4 * i);
+      EXPECT_EQ(WordAt(block, 12 + 4 * i), expected) << "pixel " << i;
+    }
+    // Nothing behind the reply is touched.
+    for (size_t i = 12 + 4 * count; i < block.size(); ++i) ASSERT_EQ(block[i], 0xA5) << i;
+  }
+}
+
+std::vector<uint8_t> BlockWithLength(int32_t length, size_t size) {
+  std::vector<uint8_t> block(size);
+  for (size_t i = 0; i < size; ++i) block[i] = uint8_t(i * 7 + 3);
+  std::memcpy(block.data() + 4, &length, 4);
+  return block;
+}
+
+TEST(ServeRequest, LeavesTheBlockAloneOnBadInput) {
+  calligo::testing::PinTestFonts();
+  const struct {
+    const char* name;
+    std::vector<uint8_t> block;
+  } cases[] = {
+      {"length 10", BlockWithLength(10, 4096)},
+      {"length 0", BlockWithLength(0, 4096)},
+      {"length negative", BlockWithLength(-300, 4096)},
+      {"length 11, garbage", BlockWithLength(11, 4096)},
+      {"length beyond the block", BlockWithLength(INT32_MAX, 64)},
+      {"header only", BlockWithLength(300, 8)},
+      {"shorter than the header", std::vector<uint8_t>(6, 0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> block = c.block;
+    EXPECT_FALSE(ServeRequest(block));
+    EXPECT_EQ(block, c.block);
+  }
+}
+
+}  // namespace
+}  // namespace calligo
