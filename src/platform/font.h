@@ -41,8 +41,9 @@ class FontFamily : public StatusHolder {
 
 class Font : public StatusHolder {
  public:
-  // emSize in pixels; style is FontStyle bits. An empty family or an em size
-  // that is not finite and positive gives an invalid font.
+  // emSize in pixels; style is FontStyle bits (others ignored). An empty
+  // family, or an em size that is not finite and positive or is above 65536
+  // pixels, gives an invalid font.
   Font(const FontFamily& family, float emSize, int32_t style);
 
   bool IsValid() const { return family_.IsValid() && valid_; }
