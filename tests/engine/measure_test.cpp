@@ -1,0 +1,215 @@
+// Measuring and canvas sizing through the engine, with real fonts.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine/lum_text_base.h"
+#include "engine/measure_chars.h"
+#include "engine_test_util.h"
+#include "platform/graphics.h"
+#include "platform/platform.h"
+#include "support/pinned_fonts.h"
+
+namespace calligo {
+namespace {
+
+using platform::IsEmptyBox;
+using platform::RectF;
+using testing::Break;
+using testing::Cell;
+using testing::Show;
+
+TEST(MeasuringCopyTest, StandInsForUnitsAboveU0080) {
+  EXPECT_EQ(MeasuringCopy(u"a\u0080\u00E9\u6211"), u"a\u0080\u6211\u6211");
+  // A pair takes one full-width cell on its high half; lone halves are units above U+0080.
+  EXPECT_EQ(MeasuringCopy(u"\U0001F600"), u"\u6211\u200B");
+  EXPECT_EQ(MeasuringCopy(u"\xDC00\xD800"), u"\u6211\u6211");
+}
+
+TEST(MeasuringCopyTest, BatchesOf32) {
+  EXPECT_EQ(MeasureBatchCount(0), 1u);
+  EXPECT_EQ(MeasureBatchCount(40), 2u);
+  EXPECT_EQ(MeasureBatchCount(64), 3u);  // the third is empty
+}
+
+TEST(MeasuringCopyTest, SanitizeMeasuredBox) {
+  EXPECT_EQ(SanitizeMeasuredBox({1, 2, 10000, 10000}), (RectF{1, 2, 10000, 10000}));
+  EXPECT_EQ(SanitizeMeasuredBox({1, 2, 10000.5f, 3}), RectF{});
+  EXPECT_EQ(SanitizeMeasuredBox({1, 2, 3, 20000}), RectF{});
+  EXPECT_EQ(SanitizeMeasuredBox({NAN, 2, 3, 3}), RectF{});
+  EXPECT_EQ(SanitizeMeasuredBox({1, 2, NAN, 3}), RectF{});
+}
+
+TEST(MeasuringCopyTest, MinimumCorner) {
+  struct Case {
+    const char* name;
+    CharBoxList boxes;
+    platform::PointF corner;
+  };
+  const Case cases[] = {
+      {"first box sets the corner", {Cell(20, 5), Cell(60, 5)}, {20, 5}},
+      {"later boxes lower it", {Cell(20, 5), Cell(10, 45)}, {10, 5}},
+      {"small first box anchors the origin", {Break(0, 0), Cell(20, 5)}, {0, 0}},
+      {"anchored corner can only go below", {Break(0, 0), Cell(-3, 5), Cell(20, -2)}, {-3, -2}},
+      {"boxes below 1 px are ignored", {Cell(20, 5), Cell(5, 0, 0.5f, 40)}, {20, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(MinimumCorner(c.boxes), c.corner);
+  }
+}
+
+// A request with the pinned fonts; each test changes what it needs.
+class EngineMeasureTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    testing::PinTestFonts();
+    platform::Startup();
+  }
+  void SetUp() override {
+    font.faceName = u"DejaVu Sans";
+    font.size = 40;
+    layout.margin = 0;
+  }
+
+  // SetRequest, PrepareText, MeasureCanvas on a fresh engine.
+  CanvasSize Measure(const std::u16string& text) {
+    engine = std::make_unique<CLumTextBase>();
+    engine->SetRequest(text, &font, &style, &layout);
+    prepared = engine->PrepareText();
+    return engine->MeasureCanvas(prepared);
+  }
+
+  FontInfo font;
+  StyleInfo style;
+  LayoutInfo layout;
+  std::unique_ptr<CLumTextBase> engine;
+  std::u16string prepared;
+};
+
+TEST_F(EngineMeasureTest, OneBoxPerUnitInBatches) {
+  for (size_t n : {1u, 31u, 32u, 40u, 64u, 65u}) {
+    SCOPED_TRACE(n);
+    const CanvasSize canvas = Measure(std::u16string(n, u'x'));
+    ASSERT_EQ(engine->charBoxes.size(), n + 1);
+    EXPECT_GT(canvas.width, 1);
+    for (size_t i = 0; i < n; ++i) {
+      ASSERT_FALSE(IsEmptyBox(engine->charBoxes[i])) << "box " << i;
+      if (i > 0) {
+        EXPECT_GT(engine->charBoxes[i].x, engine->charBoxes[i - 1].x) << "box " << i;
+      }
+    }
+    EXPECT_TRUE(IsEmptyBox(engine->charBoxes[n])) << "the closing CR";
+  }
+}
+
+TEST_F(EngineMeasureTest, NonAsciiMeasuresFullWidth) {
+  Measure(u"\u00E9\u6211\u0080\U0001F600");
+  const CharBoxList& b = engine->charBoxes;
+  ASSERT_EQ(b.size(), 6u);
+  EXPECT_FLOAT_EQ(b[0].width, b[1].width);
+  EXPECT_FLOAT_EQ(b[3].width, b[1].width) << "the pair's high half";
+  EXPECT_TRUE(IsEmptyBox(b[4])) << "the pair's low half";
+  EXPECT_GT(b[1].width, 0.8f * 40);  // an ideograph's cell is about one em
+  EXPECT_EQ(b[0].x, 0.0f);
+  EXPECT_EQ(b[0].y, 0.0f);
+}
+
+TEST_F(EngineMeasureTest, LeadingLineBreakKeepsTheCornerAtTheOrigin) {
+  layout.lineSpacing = 0;
+  Measure(u"ab");
+  const RectF oneLine = engine->charBoxes[0];
+  Measure(u"\r\nab");
+  const RectF secondLine = engine->charBoxes[2];
+  EXPECT_FLOAT_EQ(secondLine.x, oneLine.x);
+  EXPECT_GT(secondLine.y, oneLine.y + 0.5f * 40) << "not shifted up to the origin";
+}
+
+TEST_F(EngineMeasureTest, SpacingAddsExactlyToTheCanvas) {
+  struct Case {
+    const char* name;
+    std::u16string text;
+    int32_t vertical, charSpacing, lineSpacing, alignment;
+    int32_t dw, dh;
+  };
+  const Case cases[] = {
+      {"char spacing, near", u"abc", 0, 50, 0, kAlignNear, 100, 0},
+      {"char spacing, vertical", u"\u6211\u6211\u6211", 1, 50, 0, kAlignNear, 0, 100},
+      {"line spacing", u"ab\r\ncd", 0, 0, 30, kAlignNear, 0, 30},
+      {"line spacing, vertical", u"\u6211\u6211\r\n\u6211\u6211", 1, 0, 30, kAlignNear, 30, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    layout.vertical = c.vertical;
+    layout.alignment = c.alignment;
+    layout.charSpacing = 0;
+    layout.lineSpacing = 0;
+    const CanvasSize plain = Measure(c.text);
+    layout.charSpacing = c.charSpacing;
+    layout.lineSpacing = c.lineSpacing;
+    const CanvasSize spaced = Measure(c.text);
+    EXPECT_EQ(spaced.width - plain.width, c.dw);
+    EXPECT_EQ(spaced.height - plain.height, c.dh);
+  }
+}
+
+TEST_F(EngineMeasureTest, MissingFaceFallsBack) {
+  font.faceName = u"No Such Family 1234";
+  const CanvasSize canvas = Measure(u"ab");
+  EXPECT_EQ(Show(font.faceName), Show(kDefaultFaceName));
+  EXPECT_GT(canvas.width, 1);
+}
+
+TEST_F(EngineMeasureTest, NothingToMeasure) {
+  // An empty prepared text fails measuring; the canvas fields keep their values.
+  engine = std::make_unique<CLumTextBase>();
+  engine->SetRequest(u"", &font, &style, &layout);
+  engine->canvasWidth = 7;
+  std::u16string empty;
+  EXPECT_EQ(engine->MeasureCanvas(empty), CanvasSize{});
+  EXPECT_EQ(engine->canvasWidth, 7);
+
+  CLumTextBase unbound;
+  std::u16string text = u"ab\r";
+  EXPECT_EQ(unbound.MeasureCanvas(text), CanvasSize{});
+  engine->SetRequest(u"ab", &font, nullptr, &layout);
+  EXPECT_EQ(engine->MeasureCanvas(text), CanvasSize{});
+}
+
+TEST_F(EngineMeasureTest, WrapIntoTheBox) {
+  // Ten ideographs of one em in a box about four ems wide: re-wrapped into
+  // lines of at most four, each box list entry matching the new text.
+  layout.fitMode = 2;
+  layout.boxWidth = 4.2f * 40 / 10;
+  layout.boxHeight = 100;
+  const std::u16string text(10, u'\u6211');
+  const CanvasSize canvas = Measure(text);
+  EXPECT_EQ(Show(prepared), Show(u"\u6211\u6211\u6211\u6211\r\n\u6211\u6211\u6211\u6211\r\n"
+                                 u"\u6211\u6211\r"));
+  EXPECT_EQ(engine->charBoxes.size(), prepared.size());
+  EXPECT_LE(canvas.width, 4.2f * 40 + 1);
+  EXPECT_EQ(layout.scaleX, 1.0f);
+  EXPECT_EQ(layout.scaleY, 1.0f);
+
+  // Stretch mode 2: the height takes the box's exactly.
+  layout.stretchMode = 2;
+  layout.boxHeight = 50;
+  EXPECT_EQ(Measure(text).height, 501);
+}
+
+TEST_F(EngineMeasureTest, JustifiedLinesSpanTheBox) {
+  layout.fitMode = 2;
+  layout.boxWidth = 4.2f * 40 / 10;
+  layout.alignment = kAlignJustify;
+  const CanvasSize canvas = Measure(std::u16string(10, u'\u6211'));
+  const CharBoxList& b = engine->charBoxes;
+  ASSERT_EQ(b.size(), 15u);
+  EXPECT_NEAR(b[3].x + b[3].width - b[0].x, 4.2f * 40, 1e-3);   // stretched
+  EXPECT_NEAR(b[13].x - (b[12].x + b[12].width), 0, 1e-3);    // the last line is not
+  EXPECT_GE(canvas.width, 4.2f * 40 + 1);
+}
+
+}  // namespace
+}  // namespace calligo
