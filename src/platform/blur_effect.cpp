@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "bitmap.h"
+#include "raster/box_blur.h"
 
 namespace calligo::platform {
 
@@ -15,10 +16,12 @@ Status BlurEffect::SetParameters(float radius, bool expandEdge) {
   return Status::Ok;
 }
 
-}  // namespace calligo::platform
-
-namespace calligo::platform {
-
-Status BlurEffect::Apply(Bitmap&) { return Fail(Status::NotImplemented); }
+Status BlurEffect::Apply(Bitmap& bitmap) {
+  if (bitmap.Pixels() == nullptr) return Fail(Status::InvalidParameter);
+  if (radius_ == 0.0f) return Status::Ok;
+  raster::GaussianBlur(bitmap.Pixels(), bitmap.Width(), bitmap.Height(), 0.5 * radius_,
+                       expandEdge_, &scratch_);
+  return Status::Ok;
+}
 
 }  // namespace calligo::platform

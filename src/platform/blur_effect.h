@@ -26,13 +26,13 @@ class BlurEffect : public StatusHolder {
   Status Apply(Bitmap& bitmap);
 
   // Scratch kept from the last application, reused by the next one.
-  size_t AuxiliaryDataSize() const { return scratch_.size() * sizeof(uint32_t); }
-  void FreeAuxiliaryData() { std::vector<uint32_t>().swap(scratch_); }
+  size_t AuxiliaryDataSize() const { return scratch_.size() * sizeof(float); }
+  void FreeAuxiliaryData() { std::vector<float>().swap(scratch_); }
 
  private:
   float radius_ = 0;
   bool expandEdge_ = true;
-  std::vector<uint32_t> scratch_;
+  std::vector<float> scratch_;
 };
 
 }  // namespace calligo::platform

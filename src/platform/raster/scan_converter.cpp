@@ -161,6 +161,40 @@ void ScanConverter::Accumulate(const Chain& c, float lo, float hi, float weight)
   }
 }
 
+// Sweeps the band [ya, yb], which no chain begins or ends inside.
+void ScanConverter::Span(float ya, float yb, FillMode mode) {
+  const PointF* p = points_.data();
+  const float yk = 0.5f * (ya + yb);
+  for (uint32_t i : active_) {
+    Chain& c = chains_[i];
+    if (c.top >= yb || c.bottom <= ya) continue;
+    while (c.cursor + 1 < c.last && p[c.cursor + 1].y < yk) ++c.cursor;
+    const PointF a = p[c.cursor], b = p[c.cursor + 1];
+    c.key = a.x + (b.x - a.x) * ((yk - a.y) / (b.y - a.y));
+  }
+  // Insertion sort: the order changes little from one band to the next.
+  // Chains absent from the band keep stale keys and are skipped below.
+  for (size_t i = 1; i < active_.size(); ++i) {
+    const uint32_t v = active_[i];
+    const float key = chains_[v].key;
+    size_t j = i;
+    while (j > 0 && chains_[active_[j - 1]].key > key) {
+      active_[j] = active_[j - 1];
+      --j;
+    }
+    active_[j] = v;
+  }
+  int32_t winding = 0;
+  for (uint32_t i : active_) {
+    const Chain& c = chains_[i];
+    if (c.top >= yb || c.bottom <= ya) continue;
+    const bool before = Filled(winding, mode);
+    winding += c.dir;
+    const bool after = Filled(winding, mode);
+    if (before != after) Accumulate(c, ya, yb, after ? 1.0f : -1.0f);
+  }
+}
+
 void ScanConverter::Render(const Outline& outline, FillMode mode, int32_t width, int32_t height,
                            CoverageSink& sink) {
   if (width <= 0 || height <= 0 || outline.Empty()) return;
@@ -198,36 +232,25 @@ void ScanConverter::Render(const Outline& outline, FillMode mode, int32_t width,
                                    [&](uint32_t i) { return chains_[i].bottom <= ya; }),
                     active_.end());
       if (active_.empty()) continue;
-      const PointF* p = points_.data();
-      for (uint32_t i : active_) {
-        Chain& c = chains_[i];
-        const float lo = std::max(ya, c.top), hi = std::min(yb, c.bottom);
-        const float yk = 0.5f * (lo + hi);
-        while (c.cursor + 1 < c.last && p[c.cursor + 1].y < yk) ++c.cursor;
-        const PointF a = p[c.cursor], b = p[c.cursor + 1];
-        c.key = a.x + (b.x - a.x) * ((yk - a.y) / (b.y - a.y));
-      }
-      // Insertion sort: the order changes little from one strip to the next.
-      for (size_t i = 1; i < active_.size(); ++i) {
-        const uint32_t v = active_[i];
-        const float key = chains_[v].key;
-        size_t j = i;
-        while (j > 0 && chains_[active_[j - 1]].key > key) {
-          active_[j] = active_[j - 1];
-          --j;
-        }
-        active_[j] = v;
-      }
-      int32_t winding = 0;
+      // Chains that begin or end inside the strip change the winding of the
+      // others there: cut the strip at those heights.
+      events_.clear();
       for (uint32_t i : active_) {
         const Chain& c = chains_[i];
-        const bool before = Filled(winding, mode);
-        winding += c.dir;
-        const bool after = Filled(winding, mode);
-        if (before != after) {
-          Accumulate(c, std::max(ya, c.top), std::min(yb, c.bottom), after ? 1.0f : -1.0f);
-        }
+        if (c.top > ya && c.top < yb) events_.push_back(c.top);
+        if (c.bottom > ya && c.bottom < yb) events_.push_back(c.bottom);
       }
+      if (events_.empty()) {
+        Span(ya, yb, mode);
+        continue;
+      }
+      std::sort(events_.begin(), events_.end());
+      float from = ya;
+      for (float e : events_) {
+        if (e > from) Span(from, e, mode);
+        from = std::max(from, e);
+      }
+      Span(from, yb, mode);
     }
     if (xmax_ >= xmin_) {
       float run = 0;

@@ -53,6 +53,7 @@ class ScanConverter {
   void AddEdge(double x0, double y0, double x1, double y1, float width);
   void AddPiece(float x0, float y0, float x1, float y1);
   void FinishChain();
+  void Span(float ya, float yb, FillMode mode);
   void Accumulate(const Chain& c, float lo, float hi, float weight);
   void AccumulateLine(float x0, float y0, float x1, float y1, float weight);
 
@@ -62,6 +63,7 @@ class ScanConverter {
   std::vector<uint32_t> active_;  // active chains, kept sorted by key
   std::vector<float> acc_;
   std::vector<float> cover_;
+  std::vector<float> events_;
   int32_t openDir_ = 0;  // direction of the chain being built, 0 if none
   int32_t xmin_ = 0, xmax_ = -1;
   float widthF_ = 0;
