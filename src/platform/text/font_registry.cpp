@@ -18,6 +18,7 @@
 #include <hb-ot.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -204,6 +205,8 @@ bool PatternHasFamily(FcPattern* p, std::u16string_view family) {
   }
 }
 
+// Only sfnt fonts (TrueType, OpenType, collections of them) are used; any
+// other file fontconfig may list is treated as a face that failed to load.
 FaceData* LoadFace(Registry& r, FcPattern* font) {
   const char* file = PatternString(font, FC_FILE, 0);
   if (file == nullptr) return nullptr;
@@ -216,26 +219,24 @@ FaceData* LoadFace(Registry& r, FcPattern* font) {
   face->file = file;
   face->index = index;
   face->blob.reset(hb_blob_create_from_file_or_fail(file));
-  FaceData* result = nullptr;
   if (face->blob) {
-    unsigned int length = 0;
-    const char* bytes = hb_blob_get_data(face->blob.get(), &length);
-    FT_Face ft = nullptr;
-    if (FT_New_Memory_Face(r.ft, reinterpret_cast<const FT_Byte*>(bytes),
-                           static_cast<FT_Long>(length), index, &ft) == 0) {
-      face->ft.reset(ft);
-    }
-  }
-  if (face->ft && FT_IS_SCALABLE(face->ft.get()) && face->ft.get()->units_per_EM > 0) {
-    FT_Face ft = face->ft.get();
     face->hbFace.reset(hb_face_create(face->blob.get(), static_cast<unsigned>(index & 0xFFFF)));
+  }
+  FaceData* result = nullptr;
+  if (face->hbFace && hb_face_get_glyph_count(face->hbFace.get()) > 0) {
+    const unsigned upem = hb_face_get_upem(face->hbFace.get());
     face->hbFont.reset(hb_font_create(face->hbFace.get()));
     hb_ot_font_set_funcs(face->hbFont.get());
-    hb_font_set_scale(face->hbFont.get(), ft->units_per_EM, ft->units_per_EM);
-    face->unitsPerEm = static_cast<float>(ft->units_per_EM);
-    const float ascender = static_cast<float>(ft->ascender);
-    const float descender = -static_cast<float>(ft->descender);
-    float height = static_cast<float>(ft->height);
+    hb_font_set_scale(face->hbFont.get(), static_cast<int>(upem), static_cast<int>(upem));
+    if ((index >> 16) > 0) hb_font_set_var_named_instance(face->hbFont.get(), static_cast<unsigned>((index >> 16) - 1));
+    face->unitsPerEm = static_cast<float>(upem);
+    // Ascender, descender and line gap as the font states them (hhea, or the
+    // OS/2 typographic values when the font asks for those).
+    hb_font_extents_t ext{};
+    hb_font_get_h_extents(face->hbFont.get(), &ext);
+    const float ascender = static_cast<float>(ext.ascender);
+    const float descender = -static_cast<float>(ext.descender);
+    float height = ascender + descender + static_cast<float>(ext.line_gap);
     if (!(height > 0)) height = ascender + descender;
     if (!(height > 0)) height = face->unitsPerEm * 1.2f;
     face->ascender = ascender > 0 ? ascender : height * 0.8f;
@@ -394,17 +395,122 @@ StyledFace FaceForChar(const FamilyData& family, int32_t style, char32_t c) {
 
 namespace {
 
+// Outlines come from HarfBuzz's glyph drawing, in font units.
+void OnMove(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
+  auto* out = static_cast<GlyphOutline*>(data);
+  out->verbs.push_back(PathVerb::Move);
+  out->points.push_back({x, y});
+}
+void OnLine(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
+  auto* out = static_cast<GlyphOutline*>(data);
+  out->verbs.push_back(PathVerb::Line);
+  out->points.push_back({x, y});
+}
+void OnQuad(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float cx, float cy, float x, float y,
+            void*) {
+  auto* out = static_cast<GlyphOutline*>(data);
+  out->verbs.push_back(PathVerb::Quad);
+  out->points.push_back({cx, cy});
+  out->points.push_back({x, y});
+}
+void OnCubic(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float c1x, float c1y, float c2x,
+             float c2y, float x, float y, void*) {
+  auto* out = static_cast<GlyphOutline*>(data);
+  out->verbs.push_back(PathVerb::Cubic);
+  out->points.push_back({c1x, c1y});
+  out->points.push_back({c2x, c2y});
+  out->points.push_back({x, y});
+}
+void OnClose(hb_draw_funcs_t*, void* data, hb_draw_state_t*, void*) {
+  static_cast<GlyphOutline*>(data)->verbs.push_back(PathVerb::Close);
+}
+
+hb_draw_funcs_t* DrawFuncs() {
+  static hb_draw_funcs_t* funcs = [] {
+    hb_draw_funcs_t* f = hb_draw_funcs_create();
+    hb_draw_funcs_set_move_to_func(f, OnMove, nullptr, nullptr);
+    hb_draw_funcs_set_line_to_func(f, OnLine, nullptr, nullptr);
+    hb_draw_funcs_set_quadratic_to_func(f, OnQuad, nullptr, nullptr);
+    hb_draw_funcs_set_cubic_to_func(f, OnCubic, nullptr, nullptr);
+    hb_draw_funcs_set_close_path_func(f, OnClose, nullptr, nullptr);
+    hb_draw_funcs_make_immutable(f);
+    return f;
+  }();
+  return funcs;
+}
+
+// FreeType's outline form of a glyph, at 64 × font units for precision.
+// Each contour is implicitly closed; a closing point equal to the start is
+// left out.
+bool ToFtOutline(FT_Library lib, const GlyphOutline& in, FT_Outline* out) {
+  std::vector<FT_Vector> points;
+  std::vector<char> tags;
+  std::vector<short> ends;
+  auto add = [&](PointF p, char tag) {
+    points.push_back({static_cast<FT_Pos>(std::lround(p.x * 64)),
+                      static_cast<FT_Pos>(std::lround(p.y * 64))});
+    tags.push_back(tag);
+  };
+  size_t contourStart = 0;
+  auto endContour = [&] {
+    if (points.size() > contourStart + 1 && points.back().x == points[contourStart].x &&
+        points.back().y == points[contourStart].y && tags.back() == FT_CURVE_TAG_ON) {
+      points.pop_back();
+      tags.pop_back();
+    }
+    if (points.size() > contourStart) ends.push_back(static_cast<short>(points.size() - 1));
+    contourStart = points.size();
+  };
+  const PointF* p = in.points.data();
+  for (PathVerb verb : in.verbs) {
+    switch (verb) {
+      case PathVerb::Move:
+        endContour();
+        add(p[0], FT_CURVE_TAG_ON);
+        p += 1;
+        break;
+      case PathVerb::Line:
+        add(p[0], FT_CURVE_TAG_ON);
+        p += 1;
+        break;
+      case PathVerb::Quad:
+        add(p[0], FT_CURVE_TAG_CONIC);
+        add(p[1], FT_CURVE_TAG_ON);
+        p += 2;
+        break;
+      case PathVerb::Cubic:
+        add(p[0], FT_CURVE_TAG_CUBIC);
+        add(p[1], FT_CURVE_TAG_CUBIC);
+        add(p[2], FT_CURVE_TAG_ON);
+        p += 3;
+        break;
+      case PathVerb::Close:
+        endContour();
+        break;
+    }
+  }
+  endContour();
+  if (points.empty() || points.size() > 32767 || ends.size() > 32767) return false;
+  if (FT_Outline_New(lib, static_cast<FT_UInt>(points.size()), static_cast<FT_Int>(ends.size()),
+                     out) != 0) {
+    return false;
+  }
+  std::copy(points.begin(), points.end(), out->points);
+  std::copy(tags.begin(), tags.end(), out->tags);
+  std::copy(ends.begin(), ends.end(), out->contours);
+  return true;
+}
+
 struct DecomposeState {
   GlyphOutline* out;
   bool open = false;
 };
 
 PointF Unit(const FT_Vector* v) {
-  // Outlines are loaded at 64 × font units for emboldening precision.
   return {static_cast<float>(v->x) / 64.0f, static_cast<float>(v->y) / 64.0f};
 }
 
-int OnMove(const FT_Vector* to, void* user) {
+int OnFtMove(const FT_Vector* to, void* user) {
   auto* s = static_cast<DecomposeState*>(user);
   if (s->open) s->out->verbs.push_back(PathVerb::Close);
   s->out->verbs.push_back(PathVerb::Move);
@@ -412,20 +518,20 @@ int OnMove(const FT_Vector* to, void* user) {
   s->open = true;
   return 0;
 }
-int OnLine(const FT_Vector* to, void* user) {
+int OnFtLine(const FT_Vector* to, void* user) {
   auto* s = static_cast<DecomposeState*>(user);
   s->out->verbs.push_back(PathVerb::Line);
   s->out->points.push_back(Unit(to));
   return 0;
 }
-int OnConic(const FT_Vector* c, const FT_Vector* to, void* user) {
+int OnFtConic(const FT_Vector* c, const FT_Vector* to, void* user) {
   auto* s = static_cast<DecomposeState*>(user);
   s->out->verbs.push_back(PathVerb::Quad);
   s->out->points.push_back(Unit(c));
   s->out->points.push_back(Unit(to));
   return 0;
 }
-int OnCubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+int OnFtCubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
   auto* s = static_cast<DecomposeState*>(user);
   s->out->verbs.push_back(PathVerb::Cubic);
   s->out->points.push_back(Unit(c1));
@@ -434,42 +540,53 @@ int OnCubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void*
   return 0;
 }
 
+// Synthetic bold: FreeType widens every stroke of the outline by `strength`
+// (growing it to the right and up); shifting back by half keeps the thicker
+// glyph centred where the regular one was.
+void Embolden(FT_Library lib, float unitsPerEm, GlyphOutline* glyph) {
+  FT_Outline outline{};
+  if (!ToFtOutline(lib, *glyph, &outline)) return;
+  const auto strength = static_cast<FT_Pos>(std::lround(unitsPerEm * 64.0 * kEmboldenPerEm));
+  GlyphOutline bold;
+  if (FT_Outline_EmboldenXY(&outline, strength, strength) == 0) {
+    FT_Outline_Translate(&outline, -strength / 2, -strength / 2);
+    FT_Outline_Funcs funcs{};
+    funcs.move_to = OnFtMove;
+    funcs.line_to = OnFtLine;
+    funcs.conic_to = OnFtConic;
+    funcs.cubic_to = OnFtCubic;
+    DecomposeState state{&bold};
+    if (FT_Outline_Decompose(&outline, &funcs, &state) == 0) {
+      if (state.open) bold.verbs.push_back(PathVerb::Close);
+      *glyph = std::move(bold);
+    }
+  }
+  FT_Outline_Done(lib, &outline);
+}
+
+void DrawGlyph(hb_font_t* font, uint32_t glyph, GlyphOutline* out) {
+#if HB_VERSION_ATLEAST(7, 0, 0)
+  hb_font_draw_glyph(font, glyph, DrawFuncs(), out);
+#else
+  hb_font_get_glyph_shape(font, glyph, DrawFuncs(), out);
+#endif
+}
+
 }  // namespace
 
+// Unhinted outlines in font units, as the font defines them.
 const GlyphOutline& OutlineOf(FaceData& face, uint32_t glyph, bool embolden) {
   const uint32_t key = (glyph << 1) | (embolden ? 1u : 0u);
   auto it = face.outlines.find(key);
   if (it != face.outlines.end()) return it->second;
-  GlyphOutline& out = face.outlines[key];
-  FT_Face ft = face.ft.get();
-  if (FT_Load_Glyph(ft, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
-      ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
-    return out;
-  }
-  FT_Outline* outline = &ft->glyph->outline;
-  FT_Matrix times64 = {64 << 16, 0, 0, 64 << 16};
-  FT_Outline_Transform(outline, &times64);
+  GlyphOutline out;
   if (embolden) {
-    // The outline grows by the strength to the right and up; shifting back by
-    // half keeps the thicker glyph centred where the regular one was.
-    const FT_Pos strength =
-        static_cast<FT_Pos>(static_cast<double>(face.unitsPerEm) * 64.0 * kEmboldenPerEm);
-    FT_Outline_EmboldenXY(outline, strength, strength);
-    FT_Outline_Translate(outline, -strength / 2, -strength / 2);
+    out = OutlineOf(face, glyph, false);
+    Embolden(Reg().ft, face.unitsPerEm, &out);
+  } else {
+    DrawGlyph(face.hbFont.get(), glyph, &out);
   }
-  FT_Outline_Funcs funcs{};
-  funcs.move_to = OnMove;
-  funcs.line_to = OnLine;
-  funcs.conic_to = OnConic;
-  funcs.cubic_to = OnCubic;
-  DecomposeState state{&out};
-  if (FT_Outline_Decompose(outline, &funcs, &state) != 0) {
-    out.verbs.clear();
-    out.points.clear();
-    return out;
-  }
-  if (state.open) out.verbs.push_back(PathVerb::Close);
-  return out;
+  return face.outlines.emplace(key, std::move(out)).first->second;
 }
 
 std::vector<std::u16string> ListFamiliesLocked() {

@@ -27,12 +27,12 @@ struct GlyphOutline {
   std::vector<PointF> points;
 };
 
-// A loaded font file (one face of it). Both libraries read the same mapping.
+// A loaded font file (one face of it), read through HarfBuzz: shaping,
+// metrics and outlines all come from the one mapping of the file.
 struct FaceData {
   std::string file;
   int index = 0;
   HbBlobPtr blob;
-  FtFacePtr ft;
   HbFacePtr hbFace;
   HbFontPtr hbFont;  // scale = units per em: HarfBuzz answers in font units
   float unitsPerEm = 1000;

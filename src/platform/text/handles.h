@@ -39,12 +39,9 @@ class Owned {
   T* p_ = nullptr;
 };
 
-inline void DoneFtFace(FT_FaceRec_* f) { FT_Done_Face(f); }
-
 using FcPatternPtr = Owned<FcPattern, FcPatternDestroy>;
 using FcFontSetPtr = Owned<FcFontSet, FcFontSetDestroy>;
 using FcObjectSetPtr = Owned<FcObjectSet, FcObjectSetDestroy>;
-using FtFacePtr = Owned<FT_FaceRec_, DoneFtFace>;
 using HbBlobPtr = Owned<hb_blob_t, hb_blob_destroy>;
 using HbFacePtr = Owned<hb_face_t, hb_face_destroy>;
 using HbFontPtr = Owned<hb_font_t, hb_font_destroy>;
