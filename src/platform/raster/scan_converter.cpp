@@ -21,9 +21,15 @@ void ScanConverter::FinishChain() {
   c.last = static_cast<uint32_t>(points_.size()) - 1;
   c.dir = openDir_;
   if (c.dir < 0) std::reverse(points_.begin() + c.first, points_.end());
+  slopes_.resize(points_.size());
+  for (uint32_t k = c.first; k < c.last; ++k) {
+    slopes_[k] = (points_[k + 1].x - points_[k].x) / (points_[k + 1].y - points_[k].y);
+  }
   c.top = points_[c.first].y;
   c.bottom = points_[c.last].y;
   c.cursor = c.first;
+  c.pendingWeight = 0.0f;
+  c.pendingBottom = -1.0f;
   chains_.push_back(c);
   openDir_ = 0;
 }
@@ -43,41 +49,55 @@ void ScanConverter::AddPiece(float x0, float y0, float x1, float y1) {
   openDir_ = dir;
 }
 
+namespace {
+
+struct DPoint {
+  double x, y;
+};
+
+// The point of segment pq at height y (or at x for CutX), interpolated from
+// the nearer end so that far-away ends lose no precision.
+DPoint CutY(DPoint p, DPoint q, double y) {
+  if (std::abs(q.y - y) < std::abs(p.y - y)) std::swap(p, q);
+  return {p.x + (y - p.y) * ((q.x - p.x) / (q.y - p.y)), y};
+}
+DPoint CutX(DPoint p, DPoint q, double x) {
+  if (std::abs(q.x - x) < std::abs(p.x - x)) std::swap(p, q);
+  return {x, p.y + (x - p.x) * ((q.y - p.y) / (q.x - p.x))};
+}
+
+}  // namespace
+
 // Clips an edge to 0 <= y <= height and folds the parts left of 0 or right of
 // width onto those lines: such parts still count for the winding and cover
 // (left) or don't touch (right) the columns in the same way.
 void ScanConverter::AddEdge(double x0, double y0, double x1, double y1, float width) {
   if (y0 == y1) return;
   const double height = rowsHeight_;
-  double ta = 0, tb = 1;
-  const double dy = y1 - y0;
-  const double tTop = (0 - y0) / dy, tBottom = (height - y0) / dy;
-  ta = std::max(ta, std::min(tTop, tBottom));
-  tb = std::min(tb, std::max(tTop, tBottom));
-  if (!(ta < tb)) return;
-  const double dx = x1 - x0;
-  double ts[4] = {ta, 0, 0, tb};
+  if (std::max(y0, y1) <= 0 || std::min(y0, y1) >= height) return;
+  const DPoint p{x0, y0}, q{x1, y1};
+  DPoint a = p, b = q;
+  if (a.y < 0) a = CutY(p, q, 0);
+  if (a.y > height) a = CutY(p, q, height);
+  if (b.y < 0) b = CutY(p, q, 0);
+  if (b.y > height) b = CutY(p, q, height);
+  // Up to two cuts at x = 0 and x = width, in order from a to b.
+  DPoint pts[4] = {a, {}, {}, {}};
   int n = 1;
-  if (dx != 0) {
-    double c0 = (0 - x0) / dx, c1 = (width - x0) / dx;
-    if (c0 > c1) std::swap(c0, c1);
-    if (c0 > ta && c0 < tb) ts[n++] = c0;
-    if (c1 > ta && c1 < tb) ts[n++] = c1;
+  const double w = width;
+  for (double xc : {0.0, w}) {
+    if ((a.x < xc) != (b.x < xc) && a.x != xc && b.x != xc) pts[n++] = CutX(a, b, xc);
   }
-  ts[n++] = tb;
-  double px = x0 + dx * ta, py = y0 + dy * ta;
+  if (n == 3 && (std::abs(pts[2].y - a.y) < std::abs(pts[1].y - a.y))) std::swap(pts[1], pts[2]);
+  pts[n++] = b;
   for (int i = 1; i < n; ++i) {
-    const double t = ts[i];
-    const double qx = i == n - 1 && tb == 1 ? x1 : x0 + dx * t;
-    const double qy = i == n - 1 && tb == 1 ? y1 : y0 + dy * t;
-    const double mx = x0 + dx * (0.5 * (ts[i - 1] + t));
-    // Whole piece on one side of the visible columns: fold it onto the border.
-    const double fx = mx < 0 ? 0.0 : (mx > width ? width : -1.0);
-    const float ax = static_cast<float>(fx >= 0 ? fx : std::clamp(px, 0.0, double{width}));
-    const float bx = static_cast<float>(fx >= 0 ? fx : std::clamp(qx, 0.0, double{width}));
-    AddPiece(ax, static_cast<float>(py), bx, static_cast<float>(qy));
-    px = qx;
-    py = qy;
+    const double mx = 0.5 * (pts[i - 1].x + pts[i].x);
+    // A piece beside the visible columns folds onto the border.
+    const double fx = mx < 0 ? 0.0 : (mx > w ? w : -1.0);
+    const float ax = static_cast<float>(fx >= 0 ? fx : std::clamp(pts[i - 1].x, 0.0, w));
+    const float bx = static_cast<float>(fx >= 0 ? fx : std::clamp(pts[i].x, 0.0, w));
+    AddPiece(ax, static_cast<float>(std::clamp(pts[i - 1].y, 0.0, height)), bx,
+             static_cast<float>(std::clamp(pts[i].y, 0.0, height)));
   }
 }
 
@@ -153,7 +173,7 @@ void ScanConverter::Accumulate(const Chain& c, float lo, float hi, float weight)
   for (; k < c.last && p[k].y < hi; ++k) {
     const PointF a = p[k], b = p[k + 1];
     if (b.y <= lo) continue;
-    const float slope = (b.x - a.x) / (b.y - a.y);
+    const float slope = slopes_[k];
     const float ya = std::max(a.y, lo), yb = std::min(b.y, hi);
     const float xa = ya == a.y ? a.x : a.x + (ya - a.y) * slope;
     const float xb = yb == b.y ? b.x : a.x + (yb - a.y) * slope;
@@ -161,16 +181,25 @@ void ScanConverter::Accumulate(const Chain& c, float lo, float hi, float weight)
   }
 }
 
-// Sweeps the band [ya, yb], which no chain begins or ends inside.
-void ScanConverter::Span(float ya, float yb, FillMode mode) {
+float ScanConverter::XAt(Chain& c, float y) const {
   const PointF* p = points_.data();
+  while (c.cursor + 1 < c.last && p[c.cursor + 1].y < y) ++c.cursor;
+  while (c.cursor > c.first && p[c.cursor].y > y) --c.cursor;
+  return p[c.cursor].x + (y - p[c.cursor].y) * slopes_[c.cursor];
+}
+
+// Sweeps the band [ya, yb], which no chain begins or ends inside. With
+// `checkOrder`, chains whose order differs at the band's top or bottom from
+// its middle have crossed in it; the band is then swept in kStrips thinner
+// bands per pixel so that the error of a crossing stays small.
+void ScanConverter::Span(float ya, float yb, FillMode mode, bool checkOrder) {
   const float yk = 0.5f * (ya + yb);
   for (uint32_t i : active_) {
     Chain& c = chains_[i];
     if (c.top >= yb || c.bottom <= ya) continue;
-    while (c.cursor + 1 < c.last && p[c.cursor + 1].y < yk) ++c.cursor;
-    const PointF a = p[c.cursor], b = p[c.cursor + 1];
-    c.key = a.x + (b.x - a.x) * ((yk - a.y) / (b.y - a.y));
+    if (checkOrder) c.xTop = XAt(c, ya);
+    c.key = XAt(c, yk);
+    if (checkOrder) c.xBottom = XAt(c, yb);
   }
   // Insertion sort: the order changes little from one band to the next.
   // Chains absent from the band keep stale keys and are skipped below.
@@ -184,15 +213,58 @@ void ScanConverter::Span(float ya, float yb, FillMode mode) {
     }
     active_[j] = v;
   }
+  if (checkOrder) {
+    constexpr float kSlack = 1e-3f;
+    float top = -INFINITY, bottom = -INFINITY;
+    bool crossed = false;
+    for (uint32_t i : active_) {
+      const Chain& c = chains_[i];
+      if (c.top >= yb || c.bottom <= ya) continue;
+      if (c.xTop < top - kSlack || c.xBottom < bottom - kSlack) {
+        crossed = true;
+        break;
+      }
+      top = std::max(top, c.xTop);
+      bottom = std::max(bottom, c.xBottom);
+    }
+    const float parts = std::ceil((yb - ya) * kStrips - 0.01f);
+    if (crossed && parts > 1) {
+      const float step = (yb - ya) / parts;
+      const int n = static_cast<int>(parts);
+      float a = ya;
+      for (int k = 1; k <= n; ++k) {
+        const float b = k == n ? yb : ya + step * static_cast<float>(k);
+        Span(a, b, mode, false);
+        a = b;
+      }
+      return;
+    }
+  }
   int32_t winding = 0;
   for (uint32_t i : active_) {
-    const Chain& c = chains_[i];
+    Chain& c = chains_[i];
     if (c.top >= yb || c.bottom <= ya) continue;
     const bool before = Filled(winding, mode);
     winding += c.dir;
     const bool after = Filled(winding, mode);
-    if (before != after) Accumulate(c, ya, yb, after ? 1.0f : -1.0f);
+    const float e = before == after ? 0.0f : (after ? 1.0f : -1.0f);
+    if (e == c.pendingWeight && c.pendingBottom == ya) {
+      c.pendingBottom = yb;
+      continue;
+    }
+    Flush(c);
+    c.pendingWeight = e;
+    c.pendingTop = ya;
+    c.pendingBottom = yb;
   }
+}
+
+// Deposits the boundary piece that a chain has gathered over consecutive
+// bands with the same role, in one go.
+void ScanConverter::Flush(Chain& c) {
+  if (c.pendingWeight != 0.0f) Accumulate(c, c.pendingTop, c.pendingBottom, c.pendingWeight);
+  c.pendingWeight = 0.0f;
+  c.pendingBottom = -1.0f;
 }
 
 void ScanConverter::Render(const Outline& outline, FillMode mode, int32_t width, int32_t height,
@@ -212,7 +284,6 @@ void ScanConverter::Render(const Outline& outline, FillMode mode, int32_t width,
   xmin_ = INT32_MAX;
   xmax_ = -1;
 
-  constexpr float kStep = 1.0f / kStrips;
   size_t next = 0;
   int32_t row = static_cast<int32_t>(std::floor(chains_[order_[0]].top));
   while (row < height) {
@@ -221,36 +292,31 @@ void ScanConverter::Render(const Outline& outline, FillMode mode, int32_t width,
       row = std::max(row, static_cast<int32_t>(std::floor(chains_[order_[next]].top)));
       if (row >= height) break;
     }
-    const float rowTop = static_cast<float>(row);
-    for (int s = 0; s < kStrips; ++s) {
-      const float ya = rowTop + kStep * static_cast<float>(s);
-      const float yb = ya + kStep;
-      while (next < order_.size() && chains_[order_[next]].top < yb) {
-        active_.push_back(order_[next++]);
-      }
-      active_.erase(std::remove_if(active_.begin(), active_.end(),
-                                   [&](uint32_t i) { return chains_[i].bottom <= ya; }),
-                    active_.end());
-      if (active_.empty()) continue;
-      // Chains that begin or end inside the strip change the winding of the
-      // others there: cut the strip at those heights.
+    const float ya = static_cast<float>(row);
+    const float yb = ya + 1.0f;
+    while (next < order_.size() && chains_[order_[next]].top < yb) {
+      active_.push_back(order_[next++]);
+    }
+    active_.erase(std::remove_if(active_.begin(), active_.end(),
+                                 [&](uint32_t i) { return chains_[i].bottom <= ya; }),
+                  active_.end());
+    if (!active_.empty()) {
+      // Chains that begin or end inside the row change the winding of the
+      // others there: cut the row at those heights.
       events_.clear();
       for (uint32_t i : active_) {
         const Chain& c = chains_[i];
         if (c.top > ya && c.top < yb) events_.push_back(c.top);
         if (c.bottom > ya && c.bottom < yb) events_.push_back(c.bottom);
       }
-      if (events_.empty()) {
-        Span(ya, yb, mode);
-        continue;
-      }
       std::sort(events_.begin(), events_.end());
       float from = ya;
       for (float e : events_) {
-        if (e > from) Span(from, e, mode);
+        if (e > from) Span(from, e, mode, true);
         from = std::max(from, e);
       }
-      Span(from, yb, mode);
+      Span(from, yb, mode, true);
+      for (uint32_t i : active_) Flush(chains_[i]);
     }
     if (xmax_ >= xmin_) {
       float run = 0;

@@ -2,15 +2,17 @@
 // Turns an Outline into per-row anti-aliased coverage with exact area.
 //
 // Contours are cut into y-monotone chains, clipped to the target. Each pixel
-// row is swept in kStrips horizontal strips. In a strip the active chains are
-// ordered by x and walked left to right with a winding count; only a chain
-// where the fill state (non-zero or even-odd) changes is a boundary, and only
-// boundaries deposit their exact signed area into the row's accumulation
-// buffer. Edges inside the filled region therefore never add coverage, so
-// overlapping contours and self-intersections blend once, while the area of
-// each boundary is exact in x and y. Where chains cross or turn inside a strip
-// the order at the strip's middle stands for the whole strip, which bounds the
-// error to that strip.
+// row is swept as one band, cut where a chain begins or ends inside it (a
+// chain that begins changes the winding of its neighbours from there on). In
+// a band the chains present are ordered by x at its middle and walked left to
+// right with a winding count; only a chain where the fill state (non-zero or
+// even-odd) changes is a boundary, and only boundaries deposit their exact
+// signed area into the row's accumulation buffer. Edges inside the filled
+// region never add coverage, so overlapping contours and self-intersections
+// blend once, while the area of each boundary is exact in x and y. If two
+// chains cross inside a band (their order at its top or bottom differs from
+// the middle), the band is swept again in kStrips thinner bands per pixel,
+// which confines the error of the crossing to a quarter of a pixel row.
 
 #include <cstdint>
 #include <vector>
@@ -32,8 +34,9 @@ class CoverageSink {
 
 class ScanConverter {
  public:
-  // Strips per pixel row. Four keeps the error where chains cross well under
-  // one level in most pixels while costing a quarter of a 16-line sampler.
+  // Bands per pixel row where chains cross. Four keeps the error at a
+  // crossing to a few levels; crossings are rare enough that more would only
+  // cost time.
   static constexpr int kStrips = 4;
 
   void Render(const Outline& outline, FillMode mode, int32_t width, int32_t height,
@@ -47,17 +50,23 @@ class ScanConverter {
     int32_t dir;      // +1 when the contour runs down, -1 up
     float top, bottom;
     float key;
+    float xTop, xBottom;  // x at the top and bottom of the current band
+    // A boundary piece not yet deposited: weight (0: none) and its heights.
+    float pendingWeight, pendingTop, pendingBottom;
   };
 
   void BuildChains(const Outline& outline, float width, float height);
   void AddEdge(double x0, double y0, double x1, double y1, float width);
   void AddPiece(float x0, float y0, float x1, float y1);
   void FinishChain();
-  void Span(float ya, float yb, FillMode mode);
+  void Span(float ya, float yb, FillMode mode, bool checkOrder);
+  float XAt(Chain& c, float y) const;
+  void Flush(Chain& c);
   void Accumulate(const Chain& c, float lo, float hi, float weight);
   void AccumulateLine(float x0, float y0, float x1, float y1, float weight);
 
   std::vector<PointF> points_;
+  std::vector<float> slopes_;  // dx/dy of the segment from each point to the next
   std::vector<Chain> chains_;
   std::vector<uint32_t> order_;   // chains by top
   std::vector<uint32_t> active_;  // active chains, kept sorted by key

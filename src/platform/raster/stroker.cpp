@@ -47,7 +47,8 @@ class FigureStroker {
       plus_.push_back(p_[0] + h * nrm_[0]);
       minus_.push_back(p_[0] - h * nrm_[0]);
     }
-    for (size_t v = 1; v < n; ++v) Join(v, v - 1, v);
+    // Joins at every inner vertex, and for a closed figure at its first too.
+    for (size_t v = 1; v < m; ++v) Join(v, v - 1, v);
     if (closed) Join(0, m - 1, 0);
     if (!closed) {
       plus_.push_back(p_[n - 1] + h * nrm_[m - 1]);
