@@ -4,14 +4,15 @@
 //
 // Two layers are painted away from the target and then drawn onto it:
 //  - the shadow is filled on a transparent bitmap of the target's size,
-//    blurred there by the shadow's effect, and drawn 1:1 at its offset;
+//    blurred there by the shadow's effect, and drawn 1:1 at its offset. Only
+//    the window of that bitmap that can hold paint reaching the canvas is
+//    kept in memory (ShadowWindow); the pixels are those of the whole bitmap;
 //  - the outer stroke is stroked on a bitmap `radius` times smaller, under a
 //    world transform that scales the path down by the same factor, and that
 //    bitmap is stretched back over the whole target with the bicubic filter,
 //    which softens its edge without a blur pass.
-// When both layers need a bitmap of the same size (an outer stroke radius of
-// 1, the usual case) the shadow's bitmap is cleared and used again, so the
-// call touches fresh memory for one intermediate bitmap only.
+// When both layers need a bitmap of the same size the shadow's bitmap is
+// cleared and used again rather than allocated afresh.
 
 #include <optional>
 #include <utility>
@@ -84,15 +85,24 @@ void CLumTextBase::ComposeLayers(platform::Path* textPath, platform::Graphics* g
   ShadowLayer& shadow = style.shadow;
   if (shadow.paint.enabled != 0 && shadow.paint.width != 0) {
     const auto offset = render::ShadowOffset(shadow.paint.width, fontSize, shadow.angle);
+    const auto window =
+        offset && !textPath->IsEmpty()
+            ? render::ShadowWindow(textPath->ControlBounds(), bitmap->Width(), bitmap->Height(),
+                                   *offset, shadow.blur.effect.Radius())
+            : std::nullopt;
     platform::Bitmap* layer =
-        offset ? TransparentBitmap(scratch, bitmap->Width(), bitmap->Height()) : nullptr;
+        window ? TransparentBitmap(scratch, window->width, window->height) : nullptr;
     if (layer != nullptr) {
       platform::Graphics layerGraphics = platform::Graphics::FromImage(layer);
+      layerGraphics.SetWorldTransform(platform::Matrix::Translate(-static_cast<float>(window->x),
+                                                                  -static_cast<float>(window->y)));
       ApplyQualitySettings(layerGraphics);
       render::FillSolid(&layerGraphics, textPath, shadow.paint);
       ApplyBlur(shadow.blur, *layer);
-      const platform::RectF dest{static_cast<float>(offset->dx), static_cast<float>(offset->dy),
-                                 target.width, target.height};
+      const platform::RectF dest{static_cast<float>(int64_t{window->x} + offset->dx),
+                                 static_cast<float>(int64_t{window->y} + offset->dy),
+                                 static_cast<float>(window->width),
+                                 static_cast<float>(window->height)};
       graphics->DrawImage(*layer, dest, WholeImage(*layer));
     }
   }

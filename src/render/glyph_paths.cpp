@@ -58,8 +58,7 @@ constexpr std::array<std::u16string_view, 27> kYenSignFonts = {
 
 constexpr std::u16string_view kYenSign = u"\uFFE5";
 constexpr std::u16string_view kBoldVerticalFace = u"微软雅黑";
-constexpr std::array<std::u16string_view, 3> kBoldVerticalChars = {u"\u6DA6", u"\u829D",
-                                                                   u"\u6F6E"};
+constexpr std::array<std::u16string_view, 3> kBoldVerticalChars = {u"\u6DA6", u"\u829D", u"\u6F6E"};
 
 bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
@@ -116,9 +115,8 @@ void CLumTextBase::Render(std::u16string preparedText, platform::Bitmap* bitmap)
       if (platform::IsEmptyBox(box)) continue;
       // A surrogate pair is one character: both units go into the high
       // unit's box, and the low unit is not drawn on its own.
-      const bool pair =
-          render::IsHighSurrogate(text[i]) && i + 1 < text.size() &&
-          render::IsLowSurrogate(text[i + 1]);
+      const bool pair = render::IsHighSurrogate(text[i]) && i + 1 < text.size() &&
+                        render::IsLowSurrogate(text[i + 1]);
       const std::u16string_view ch = text.substr(i, pair ? 2 : 1);
       const bool special =
           render::UsesDefaultFamily(ch, fontInfo->faceName, fontInfo->bold, layout.vertical);

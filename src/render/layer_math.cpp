@@ -1,5 +1,6 @@
 #include "render/layer_math.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/checked.h"
@@ -28,6 +29,42 @@ std::optional<PixelSize> ReducedSize(int32_t width, int32_t height, float radius
   const auto th = platform::TruncToInt32(h);
   if (!tw || !th || !platform::BitmapSizeAllowed(*tw, *th)) return std::nullopt;
   return PixelSize{*tw, *th};
+}
+
+int32_t BlurReach(float radius) {
+  if (!(radius > 0.0f)) return 0;
+  // Radii above 255 are refused by the effect; the clamp keeps the sum small.
+  return static_cast<int32_t>(std::ceil(2.0 * std::min(radius, 1024.0f))) + 4;
+}
+
+std::optional<PixelRect> ShadowWindow(const platform::RectF& pathBounds, int32_t canvasWidth,
+                                      int32_t canvasHeight, PixelOffset offset, float blurRadius) {
+  const double reach = BlurReach(blurRadius);
+  // One axis at a time, in doubles: path bounds may lie far outside the canvas.
+  auto span = [reach](double low, double high, int32_t size, int32_t shift, int32_t* start,
+                      int32_t* length) {
+    if (!std::isfinite(low) || !std::isfinite(high)) return false;
+    double from = std::floor(low) - 1.0 - reach;
+    double to = std::ceil(high) + 1.0 + reach;
+    from = std::max({from, 0.0, -static_cast<double>(shift) - reach});
+    to = std::min({to, static_cast<double>(size), static_cast<double>(size) - shift + reach});
+    if (!(to > from)) return false;
+    // Of the widened window, some column must really land on the canvas.
+    if (!(std::min(to, static_cast<double>(size) - shift) >
+          std::max(from, -static_cast<double>(shift)))) {
+      return false;
+    }
+    *start = static_cast<int32_t>(from);
+    *length = static_cast<int32_t>(to - from);
+    return true;
+  };
+  PixelRect window;
+  if (!span(pathBounds.x, pathBounds.Right(), canvasWidth, offset.dx, &window.x, &window.width) ||
+      !span(pathBounds.y, pathBounds.Bottom(), canvasHeight, offset.dy, &window.y,
+            &window.height)) {
+    return std::nullopt;
+  }
+  return window;
 }
 
 }  // namespace calligo::render

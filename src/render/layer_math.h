@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/geometry.h"
+
 namespace calligo::render {
 
 // Stroke widths and the shadow distance are given in 1/300 of the font size.
@@ -37,5 +39,30 @@ struct PixelSize {
 // zero. NaN, infinity, sizes below one pixel and sizes beyond the bitmap
 // budget give nullopt: no reduced bitmap, and the layer paints nothing.
 std::optional<PixelSize> ReducedSize(int32_t width, int32_t height, float radius);
+
+struct PixelRect {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  bool operator==(const PixelRect&) const = default;
+};
+
+// How far a blur of `radius` can carry paint, in whole pixels. The blur is a
+// Gaussian of sigma = radius / 2 made of three box passes, each reaching at
+// most sigma + 1 pixels, so 1.5 x radius + 3 in all; this allows a little
+// more. Radius 0 (no blur) reaches nowhere.
+int32_t BlurReach(float radius);
+
+// The part of the canvas-sized shadow bitmap that can matter: the path's
+// bounds (`pathBounds`, in canvas pixels) widened by a pixel of anti-aliasing
+// and by the blur's reach, clipped to the canvas, and clipped to the pixels
+// that land on the canvas once drawn at `offset` (again widened by the
+// reach, so that the blur inside it sees every neighbour it would see on the
+// whole bitmap). Painting, blurring and drawing only this window gives the
+// same pixels as doing so on the whole bitmap, because outside it the whole
+// bitmap holds nothing that reaches the canvas. nullopt when nothing can land.
+std::optional<PixelRect> ShadowWindow(const platform::RectF& pathBounds, int32_t canvasWidth,
+                                      int32_t canvasHeight, PixelOffset offset, float blurRadius);
 
 }  // namespace calligo::render

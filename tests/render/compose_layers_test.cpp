@@ -11,7 +11,9 @@
 
 #include "engine/lum_text_base.h"
 #include "platform/bitmap.h"
+#include "platform/blur_effect.h"
 #include "platform/graphics.h"
+#include "platform/paint.h"
 #include "platform/path.h"
 #include "request/font_info.h"
 #include "request/layout_info.h"
@@ -273,6 +275,56 @@ TEST(ComposeLayers, ShadowAloneIsTheFaceShiftedByItsOffset) {
             << "pixel " << x << "," << y;
       }
     }
+  }
+}
+
+// The shadow painted, blurred and drawn on a whole canvas-sized bitmap, built
+// straight from the platform: what the compositor must reproduce.
+std::vector<uint32_t> ReferenceShadow(const RectF& shape, uint32_t color, int dx, int dy,
+                                      float radius) {
+  auto layer = platform::Bitmap::Create(kWidth, kHeight);
+  auto target = platform::Bitmap::Create(kWidth, kHeight);
+  if (!layer || !target) return {};
+  platform::Graphics layerGraphics = platform::Graphics::FromImage(&*layer);
+  layerGraphics.SetSmoothingMode(platform::SmoothingMode::AntiAlias);
+  platform::Path path(platform::FillMode::Winding);
+  path.AddRectangle(shape);
+  layerGraphics.FillPath(platform::SolidBrush(color), path);
+  platform::BlurEffect blur;
+  blur.SetParameters(radius, true);
+  blur.Apply(*layer);
+  platform::Graphics::FromImage(&*target).DrawImage(
+      *layer, {static_cast<float>(dx), static_cast<float>(dy), kWidth, kHeight},
+      {0, 0, kWidth, kHeight});
+  return {target->Pixels(), target->Pixels() + kWidth * kHeight};
+}
+
+TEST(ComposeLayers, BlurredShadowMatchesTheWholeBitmapReference) {
+  struct Case {
+    RectF shape;
+    int32_t width;  // at font size 100
+    int32_t angle;
+    int dx, dy;
+    float radius;
+  };
+  const Case cases[] = {
+      {{14.3f, 12.6f, 15.5f, 7.2f}, 20, 45, 4, 4, 1.0f},
+      {{14.3f, 12.6f, 15.5f, 7.2f}, 20, 45, 4, 4, 2.5f},
+      {{14.3f, 12.6f, 15.5f, 7.2f}, 30, 135, -7, 7, 6.0f},
+      {{1.5f, 1.5f, 10.0f, 8.0f}, 20, 0, 6, 0, 4.0f},       // spills over the top edge
+      {{30.0f, 20.0f, 15.0f, 10.0f}, 60, 0, 20, 0, 3.0f},   // lands half off the right
+      {{30.0f, 20.0f, 15.0f, 10.0f}, 300, 180, -100, 0, 5.0f},  // lands off the left
+  };
+  constexpr uint32_t kColor = 0x80102030;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "angle " << c.angle << " radius " << c.radius);
+    StyleInfo style = BareStyle();
+    style.shadow.paint = {1, kColor, 0, 0, c.width, {}};
+    style.shadow.angle = c.angle;
+    style.shadow.blur.SetRadius(c.radius);
+    Composer composer;
+    composer.shape = c.shape;
+    EXPECT_EQ(composer.Run(style), ReferenceShadow(c.shape, kColor, c.dx, c.dy, c.radius));
   }
 }
 

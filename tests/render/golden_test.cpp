@@ -74,7 +74,7 @@ const GoldenCase kCases[] = {
        r.style.stroke.paint = {1, 0xFF000000, 0, 0, 20, {}};
        r.style.outerStroke.paint = {1, 0xFFFFD040, 0, 0, 60, {}};
        r.style.outerStroke.blur.SetRadius(2.0f);
-       r.style.shadow.paint = {1, 0x80000000, 0, 0, 20, {}};
+       r.style.shadow.paint = {1, 0x80000000, 0, 0, 60, {}};  // offset (6, 6)
        r.style.shadow.angle = 45;
        r.style.shadow.blur.SetRadius(3.0f);
        r.layout.finalBlur.SetRadius(1.0f);

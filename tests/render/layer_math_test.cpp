@@ -91,5 +91,37 @@ TEST(ReducedSize, DividesByTheRadiusAndRefusesUnusableSizes) {
   }
 }
 
+TEST(ShadowWindow, KeepsOnlyWhatCanReachTheCanvas) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  constexpr platform::RectF kBounds{10.5f, 10.5f, 20.0f, 10.0f};
+  struct Case {
+    const char* name;
+    platform::RectF bounds;
+    PixelOffset offset;
+    float radius;
+    std::optional<PixelRect> expected;
+  };
+  const Case cases[] = {
+      {"bounds plus a pixel", kBounds, {0, 0}, 0.0f, PixelRect{9, 9, 23, 13}},
+      {"widened by the blur, clipped to the canvas", kBounds, {0, 0}, 5.0f,
+       PixelRect{0, 0, 46, 36}},
+      {"only columns that land on the canvas", kBounds, {90, 0}, 0.0f, PixelRect{9, 9, 1, 13}},
+      {"landing columns widened by the blur", kBounds, {90, 0}, 1.0f, PixelRect{3, 3, 13, 25}},
+      {"moved off to the right", kBounds, {200, 0}, 0.0f, std::nullopt},
+      {"moved off to the left", kBounds, {-40, 0}, 0.0f, std::nullopt},
+      {"moved off below", kBounds, {0, 60}, 5.0f, std::nullopt},
+      {"bounds outside the canvas", {500, 10, 10, 10}, {0, 0}, 5.0f, std::nullopt},
+      {"not finite", {nan, 0, 10, 10}, {0, 0}, 0.0f, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ShadowWindow(c.bounds, 100, 50, c.offset, c.radius), c.expected);
+  }
+  EXPECT_EQ(BlurReach(0.0f), 0);
+  EXPECT_EQ(BlurReach(nan), 0);
+  EXPECT_EQ(BlurReach(5.0f), 14);
+  EXPECT_GE(BlurReach(2.5f), 1.5 * 2.5 + 3);
+}
+
 }  // namespace
 }  // namespace calligo::render
