@@ -16,6 +16,7 @@
 
 #include "platform/font.h"
 #include "platform/path.h"
+#include "platform/text/font_reload.h"
 #include "platform/text/handles.h"
 
 namespace calligo::platform::detail {
@@ -71,12 +72,6 @@ std::mutex& FontLock();
 // fontconfig and FreeType set up, font folders and substitutes read from the
 // environment. Idempotent. Call with FontLock held.
 bool EnsureStartedLocked();
-
-// Throws away what the configuration decided (family names, substitutes,
-// fontconfig's font list) and reads it anew from the environment. Families
-// resolved before stay valid. For a process whose fonts or settings changed,
-// and for tests. Takes FontLock itself.
-void ReloadFontConfiguration();
 
 // Call with FontLock held; null when neither installed nor substituted.
 const FamilyData* FindFamilyLocked(std::u16string_view name);

@@ -7,11 +7,25 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/text/font_registry.h"
+#include "platform/text/font_reload.h"
 #include "text_support.h"
 
 namespace calligo::platform::testing {
 namespace {
+
+// Readable names in failure traces.
+std::string Utf8(std::u16string_view s) {
+  std::string out;
+  for (char16_t c : s) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += "\\u";
+      out += std::to_string(static_cast<int>(c));
+    }
+  }
+  return out;
+}
 
 class FontFamilyTest : public ::testing::Test {
  protected:
@@ -39,7 +53,7 @@ TEST_F(FontFamilyTest, ResolvesNamesToInstalledFamilies) {
       {u"", u""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(detail::ToUtf8(c.request));
+    SCOPED_TRACE(Utf8(c.request));
     const FontFamily f = FontFamily::FromName(c.request);
     EXPECT_EQ(f.IsValid(), !c.installed.empty());
     EXPECT_EQ(f.Name(), c.installed);
@@ -126,7 +140,7 @@ TEST_F(FontFamilyTest, SubstitutesFromTheEnvironmentComeFirst) {
         {u"黑体", u"Noto Sans CJK SC"},  // built-in entries stay
     };
     for (const Case& c : cases) {
-      SCOPED_TRACE(detail::ToUtf8(c.request));
+      SCOPED_TRACE(Utf8(c.request));
       EXPECT_EQ(FontFamily::FromName(c.request).Name(), c.installed);
     }
     const auto table = SubstitutionTable();

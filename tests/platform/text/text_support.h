@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,8 +68,9 @@ inline bool Near(const RectF& a, const RectF& b, float tol) {
 }
 
 inline std::string Show(const RectF& r) {
-  return "{" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.width) +
-         ", " + std::to_string(r.height) + "}";
+  std::ostringstream s;
+  s << '{' << r.x << ", " << r.y << ", " << r.width << ", " << r.height << '}';
+  return s.str();
 }
 
 }  // namespace calligo::platform::testing
