@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/font.h"
 #include "platform/string_format.h"
@@ -411,6 +412,13 @@ struct LayoutCache {
   TextLayout layout;
 };
 
+// A byte comparison: the engine measures a long text in many calls, and the
+// character-wise comparison of the string types is several times slower.
+bool SameText(const std::u16string& kept, std::u16string_view text) {
+  return kept.size() == text.size() &&
+         (text.empty() || std::memcmp(kept.data(), text.data(), text.size() * sizeof(char16_t)) == 0);
+}
+
 LayoutCache& Cache() {
   static LayoutCache* c = new LayoutCache;
   return *c;
@@ -422,7 +430,7 @@ const TextLayout* CachedLayout(const LayoutRequest& req) {
   LayoutCache& c = Cache();
   if (c.valid && c.family == req.family && c.style == req.style && c.emSize == req.emSize &&
       c.rect == req.rect && c.align == req.align && c.vertical == req.vertical &&
-      c.text == req.text) {
+      SameText(c.text, req.text)) {
     return c.ok ? &c.layout : nullptr;
   }
   c.valid = false;
