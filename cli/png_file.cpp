@@ -1,0 +1,71 @@
+#include "png_file.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace calligo::cli {
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+std::string WritePng(const std::string& path, const client::Image& image) {
+  if (image.width <= 0 || image.height <= 0) return "the picture has no pixels";
+  std::vector<uint8_t> rgba(image.pixels.size() * 4);
+  for (size_t i = 0; i < image.pixels.size(); ++i) {
+    const uint32_t p = image.pixels[i];
+    rgba[4 * i + 0] = static_cast<uint8_t>(p >> 16);
+    rgba[4 * i + 1] = static_cast<uint8_t>(p >> 8);
+    rgba[4 * i + 2] = static_cast<uint8_t>(p);
+    rgba[4 * i + 3] = static_cast<uint8_t>(p >> 24);
+  }
+
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+  if (!file) return std::string("cannot create the file: ") + std::strerror(errno);
+
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = static_cast<png_uint_32>(image.width);
+  png.height = static_cast<png_uint_32>(image.height);
+  png.format = PNG_FORMAT_RGBA;
+  const bool written = png_image_write_to_stdio(&png, file.get(), 0, rgba.data(), 0, nullptr) != 0;
+  const std::string pngMessage = png.message;
+  png_image_free(&png);
+  if (!written) return "cannot write the PNG: " + pngMessage;
+  if (std::fflush(file.get()) != 0 || std::ferror(file.get())) {
+    return std::string("cannot write the file: ") + std::strerror(errno);
+  }
+  if (std::fclose(file.release()) != 0) return std::string("cannot write the file: ") + std::strerror(errno);
+  return {};
+}
+
+std::optional<client::Image> ReadPng(const std::string& path) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&png, path.c_str()) == 0) return std::nullopt;
+  png.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(png));
+  if (png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr) == 0) {
+    png_image_free(&png);
+    return std::nullopt;
+  }
+  client::Image image;
+  image.width = static_cast<int32_t>(png.width);
+  image.height = static_cast<int32_t>(png.height);
+  image.pixels.resize(static_cast<size_t>(png.width) * png.height);
+  for (size_t i = 0; i < image.pixels.size(); ++i) {
+    image.pixels[i] = static_cast<uint32_t>(rgba[4 * i + 3]) << 24 | static_cast<uint32_t>(rgba[4 * i]) << 16 |
+                      static_cast<uint32_t>(rgba[4 * i + 1]) << 8 | rgba[4 * i + 2];
+  }
+  return image;
+}
+
+}  // namespace calligo::cli

@@ -1,0 +1,477 @@
+#include "render_options.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <sstream>
+
+#include <CLI/CLI.hpp>
+
+#include "color.h"
+#include "exit_codes.h"
+#include "platform/checked.h"
+#include "request_json.h"
+#include "text_codec.h"
+
+namespace calligo::cli {
+namespace {
+
+// What is wrong with a value; `file` marks a file that could not be read.
+struct Problem {
+  std::string detail;
+  bool file = false;
+};
+using Result = std::optional<Problem>;
+
+Result Bad(std::string detail) { return Problem{std::move(detail)}; }
+
+std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+std::vector<std::string_view> Split(std::string_view s, char separator) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (size_t p = s.find(separator); p != std::string_view::npos; p = s.find(separator, start)) {
+    parts.push_back(s.substr(start, p - start));
+    start = p + 1;
+  }
+  parts.push_back(s.substr(start));
+  return parts;
+}
+
+std::optional<int64_t> ParseWhole(std::string_view s) {
+  if (s.starts_with('+')) s.remove_prefix(1);
+  int64_t value = 0;
+  const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (error != std::errc() || end != s.data() + s.size() || s.empty()) return std::nullopt;
+  return value;
+}
+
+std::optional<float> ParseNumber(std::string_view s) {
+  if (s.starts_with('+')) s.remove_prefix(1);
+  float value = 0;
+  const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (error != std::errc() || end != s.data() + s.size() || s.empty() || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// Each reader below sets `out` or says what is wrong, naming the part of
+// the value by its place-holder (WIDTH, ANGLE, ...).
+Result ReadInt(std::string_view part, std::string_view name, int64_t min, int64_t max, int32_t& out) {
+  const std::optional<int64_t> v = ParseWhole(part);
+  if (!v) return Bad(std::string(name) + " " + Quoted(part) + " is not a whole number");
+  if (*v < min || *v > max) {
+    return Bad(std::string(name) + " " + Quoted(part) + " is out of range " + std::to_string(min) + "..." +
+               std::to_string(max));
+  }
+  out = static_cast<int32_t>(*v);
+  return std::nullopt;
+}
+
+Result ReadFloat(std::string_view part, std::string_view name, float min, float max, float& out) {
+  const std::optional<float> v = ParseNumber(part);
+  if (!v) return Bad(std::string(name) + " " + Quoted(part) + " is not a number");
+  if (*v < min || *v > max) {
+    std::ostringstream range;
+    range << min << "..." << max;
+    return Bad(std::string(name) + " " + Quoted(part) + " is out of range " + range.str());
+  }
+  out = *v;
+  return std::nullopt;
+}
+
+Result ReadColor(std::string_view part, uint32_t& out) {
+  const std::optional<uint32_t> c = ParseColor(part);
+  if (!c) return Bad("COLOR " + Quoted(part) + " is not a colour (" + std::string(kColorForms) + ")");
+  out = *c;
+  return std::nullopt;
+}
+
+Result ReadText(std::string_view value, std::u16string& out) {
+  std::optional<std::u16string> text = Utf8ToUtf16(value);
+  if (!text) return Bad("the text is not well-formed UTF-8");
+  out = std::move(*text);
+  return std::nullopt;
+}
+
+Result ReadParts(std::string_view value, size_t minParts, size_t maxParts,
+                 std::vector<std::string_view>& parts) {
+  parts = Split(value, ':');
+  if (parts.size() < minParts || parts.size() > maxParts) {
+    return Bad(std::to_string(parts.size()) + " part" + (parts.size() == 1 ? "" : "s") + " separated by ':'");
+  }
+  return std::nullopt;
+}
+
+constexpr int32_t kIntMax = 2147483647;
+constexpr int32_t kIntMin = -2147483647 - 1;
+constexpr float kMaxBlurRadius = 255.0f;
+
+// One option that sets request fields (or how the request runs).
+struct ValueOption {
+  const char* name;
+  const char* form;     // the accepted form, e.g. COLOR:WIDTH
+  const char* example;  // a value that works
+  const char* group;
+  const char* help;
+  Result (*apply)(std::string_view value, RenderCommand& c);
+};
+
+const ValueOption kValueOptions[] = {
+    {"--text", "TEXT", "\"Hello\"", "Text", "the text to render (UTF-8)",
+     [](std::string_view v, RenderCommand& c) { return ReadText(v, c.request.text); }},
+    {"--text-file", "FILE", "poem.txt", "Text",
+     "read the text from FILE (UTF-8; - for standard input; one final line break is dropped)",
+     [](std::string_view v, RenderCommand& c) -> Result {
+       std::string bytes;
+       if (v == "-") {
+         bytes.assign(std::istreambuf_iterator<char>(std::cin), {});
+       } else {
+         std::ifstream in{std::string(v), std::ios::binary};
+         if (!in) return Problem{"cannot open " + Quoted(v) + ": " + std::strerror(errno), true};
+         bytes.assign(std::istreambuf_iterator<char>(in), {});
+         if (in.bad()) return Problem{"cannot read " + Quoted(v), true};
+       }
+       return ReadText(TrimTextFile(bytes), c.request.text);
+     }},
+    {"--prefix", "TEXT", "\"<\"", "Text", "text joined in front of the text",
+     [](std::string_view v, RenderCommand& c) { return ReadText(v, c.request.prefix); }},
+    {"--suffix", "TEXT", "\">\"", "Text", "text joined behind the text",
+     [](std::string_view v, RenderCommand& c) { return ReadText(v, c.request.suffix); }},
+
+    {"--font", "FAMILY", "\"DejaVu Sans\"", "Font",
+     "font family (see `calligo fonts`); a family that is not installed renders as 黑体",
+     [](std::string_view v, RenderCommand& c) -> Result {
+       if (v.empty()) return Bad("the family name is empty");
+       return ReadText(v, c.request.fontInfo.faceName);
+     }},
+    {"--size", "PX", "100", "Font", "em size in pixels (default 100)",
+     [](std::string_view v, RenderCommand& c) { return ReadInt(v, "PX", 1, 65536, c.request.fontInfo.size); }},
+
+    {"--face", "COLOR|none", "white", "Layers", "fill of the letters (default white); none leaves them unfilled",
+     [](std::string_view v, RenderCommand& c) -> Result {
+       auto& p = c.request.styleInfo.face.paint;
+       if (v == "none") return p.enabled = 0, std::nullopt;
+       p.enabled = 1;
+       return ReadColor(v, p.color);
+     }},
+    {"--stroke", "COLOR:WIDTH|none", "black:20", "Layers", "pen around the letters; WIDTH in 1/300 of the font size",
+     [](std::string_view v, RenderCommand& c) -> Result {
+       auto& p = c.request.styleInfo.stroke.paint;
+       if (v == "none") return p.enabled = 0, std::nullopt;
+       std::vector<std::string_view> parts;
+       if (Result r = ReadParts(v, 2, 2, parts)) return r;
+       if (Result r = ReadColor(parts[0], p.color)) return r;
+       if (Result r = ReadInt(parts[1], "WIDTH", 0, kIntMax, p.width)) return r;
+       p.enabled = 1;
+       return std::nullopt;
+     }},
+    {"--outer-stroke", "COLOR:WIDTH:FACTOR|none", "gold:60:2", "Layers",
+     "wide pen behind the stroke, drawn FACTOR times smaller and stretched back (softer for larger "
+     "FACTOR); WIDTH in 1/300 of the font size",
+     [](std::string_view v, RenderCommand& c) -> Result {
+       auto& layer = c.request.styleInfo.outerStroke;
+       if (v == "none") return layer.paint.enabled = 0, std::nullopt;
+       std::vector<std::string_view> parts;
+       if (Result r = ReadParts(v, 3, 3, parts)) return r;
+       if (Result r = ReadColor(parts[0], layer.paint.color)) return r;
+       if (Result r = ReadInt(parts[1], "WIDTH", 0, kIntMax, layer.paint.width)) return r;
+       if (Result r = ReadFloat(parts[2], "FACTOR", 0.25f, 64.0f, layer.blur.radius)) return r;
+       layer.blur.paramRadius = layer.blur.radius;
+       layer.paint.enabled = 1;
+       return std::nullopt;
+     }},
+    {"--shadow", "COLOR:DISTANCE:ANGLE[:BLUR]|none", "#80000000:20:45:5", "Layers",
+     "shadow DISTANCE (1/300 of the font size) away at ANGLE degrees (0 right, 90 down), blurred "
+     "with radius BLUR pixels (0...255, default 1)",
+     [](std::string_view v, RenderCommand& c) -> Result {
+       auto& layer = c.request.styleInfo.shadow;
+       if (v == "none") return layer.paint.enabled = 0, std::nullopt;
+       std::vector<std::string_view> parts;
+       if (Result r = ReadParts(v, 3, 4, parts)) return r;
+       if (Result r = ReadColor(parts[0], layer.paint.color)) return r;
+       if (Result r = ReadInt(parts[1], "DISTANCE", kIntMin, kIntMax, layer.paint.width)) return r;
+       if (Result r = ReadInt(parts[2], "ANGLE", kIntMin, kIntMax, layer.angle)) return r;
+       if (parts.size() == 4) {
+         if (Result r = ReadFloat(parts[3], "BLUR", 0.0f, kMaxBlurRadius, layer.blur.radius)) return r;
+         layer.blur.paramRadius = layer.blur.radius;
+       }
+       layer.paint.enabled = 1;
+       return std::nullopt;
+     }},
+    {"--background", "COLOR|none", "#FFFFF0", "Layers", "fill the whole picture (default: transparent)",
+     [](std::string_view v, RenderCommand& c) -> Result {
+       auto& p = c.request.styleInfo.background.paint;
+       if (v == "none") return p.enabled = 0, std::nullopt;
+       p.enabled = 1;
+       return ReadColor(v, p.color);
+     }},
+    {"--blur", "RADIUS", "2", "Layers", "blur the finished picture, radius in pixels (0...255)",
+     [](std::string_view v, RenderCommand& c) -> Result {
+       auto& b = c.request.layoutInfo.finalBlur;
+       if (Result r = ReadFloat(v, "RADIUS", 0.0f, kMaxBlurRadius, b.radius)) return r;
+       b.paramRadius = b.radius;
+       return std::nullopt;
+     }},
+
+    {"--chars-per-line", "N", "4", "Layout", "break a line after every N characters (0: no wrapping)",
+     [](std::string_view v, RenderCommand& c) {
+       return ReadInt(v, "N", 0, kIntMax, c.request.layoutInfo.charsPerLine);
+     }},
+    {"--align", "near|center|far|justify|distribute", "center", "Layout",
+     "alignment of the lines (justify and distribute fill the longest line, or the box of --fit wrap)",
+     [](std::string_view v, RenderCommand& c) -> Result {
+       static constexpr std::string_view kNames[] = {"near", "center", "far", "justify", "distribute"};
+       for (int32_t i = 0; i < 5; ++i) {
+         if (v == kNames[i]) return c.request.layoutInfo.alignment = i, std::nullopt;
+       }
+       return Bad(Quoted(v) + " is not an alignment");
+     }},
+    {"--char-spacing", "PX", "10", "Layout", "extra pixels between neighbouring characters",
+     [](std::string_view v, RenderCommand& c) {
+       return ReadInt(v, "PX", kIntMin, kIntMax, c.request.layoutInfo.charSpacing);
+     }},
+    {"--line-spacing", "PX", "10", "Layout", "extra pixels between lines",
+     [](std::string_view v, RenderCommand& c) {
+       return ReadInt(v, "PX", kIntMin, kIntMax, c.request.layoutInfo.lineSpacing);
+     }},
+    {"--fit", "scale:WxH|wrap:WxH", "scale:400x100", "Layout",
+     "scale the text down into a box of W x H pixels, or re-wrap it into the box",
+     [](std::string_view v, RenderCommand& c) -> Result {
+       std::vector<std::string_view> parts;
+       if (Result r = ReadParts(v, 2, 2, parts)) return r;
+       auto& l = c.request.layoutInfo;
+       if (parts[0] == "scale") {
+         l.fitMode = 1;
+       } else if (parts[0] == "wrap") {
+         l.fitMode = 2;
+       } else {
+         return Bad("mode " + Quoted(parts[0]) + " is neither scale nor wrap");
+       }
+       const std::vector<std::string_view> size = Split(parts[1], 'x');
+       if (size.size() != 2) return Bad("size " + Quoted(parts[1]) + " is not WxH");
+       float w = 0, h = 0;
+       if (Result r = ReadFloat(size[0], "W", 1.0f, 1e7f, w)) return r;
+       if (Result r = ReadFloat(size[1], "H", 1.0f, 1e7f, h)) return r;
+       // The request's box is in units of 10 pixels.
+       l.boxWidth = w / 10.0f;
+       l.boxHeight = h / 10.0f;
+       return std::nullopt;
+     }},
+    {"--limit-scale", "X,Y", "1.5,1.5", "Layout", "with --fit scale: the largest scale in each direction",
+     [](std::string_view v, RenderCommand& c) -> Result {
+       const std::vector<std::string_view> parts = Split(v, ',');
+       if (parts.size() != 2) return Bad("not two numbers separated by ','");
+       auto& l = c.request.layoutInfo;
+       if (Result r = ReadFloat(parts[0], "X", 0.0f, 1e6f, l.maxScaleX)) return r;
+       if (Result r = ReadFloat(parts[1], "Y", 0.0f, 1e6f, l.maxScaleY)) return r;
+       l.limitScale = 1;
+       return std::nullopt;
+     }},
+    {"--margin", "PX", "25", "Layout", "pixels added to width and height, half on each side (default 25)",
+     [](std::string_view v, RenderCommand& c) {
+       return ReadFloat(v, "PX", -1e6f, 1e6f, c.request.layoutInfo.margin);
+     }},
+
+    {"--timeout", "SECONDS", "30", "Running", "how long to wait for the host (default 30)",
+     [](std::string_view v, RenderCommand& c) -> Result {
+       float seconds = 0;
+       if (Result r = ReadFloat(v, "SECONDS", 0.001f, 86400.0f, seconds)) return r;
+       c.timeout = std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000.0f));
+       return std::nullopt;
+     }},
+    {"--max-pixels", "N", "67108864", "Running",
+     "size the reply block for pictures of up to N pixels (default 67108864)",
+     [](std::string_view v, RenderCommand& c) -> Result {
+       const std::optional<int64_t> n = ParseWhole(v);
+       if (!n) return Bad("N " + Quoted(v) + " is not a whole number");
+       if (*n < 1 || *n > platform::kMaxBitmapPixels) {
+         return Bad("N " + Quoted(v) + " is out of range 1..." + std::to_string(platform::kMaxBitmapPixels));
+       }
+       c.maxPixels = *n;
+       return std::nullopt;
+     }},
+};
+
+// A switch: given alone it turns on; --name=false turns it off again (to
+// override a request file).
+struct FlagOption {
+  const char* name;
+  const char* group;
+  const char* help;
+  void (*apply)(bool on, client::Request& r);
+};
+
+const FlagOption kFlagOptions[] = {
+    {"--bold", "Font", "bold face (synthesized when the family has none)",
+     [](bool on, client::Request& r) { r.fontInfo.bold = on; }},
+    {"--italic", "Font", "italic face (synthesized when the family has none)",
+     [](bool on, client::Request& r) { r.fontInfo.italic = on; }},
+    {"--narrow", "Text", "send the strings as 8-bit characters in CALLIGO_CODEPAGE (default CP936)",
+     [](bool on, client::Request& r) {
+       r.charWidth = on ? client::CharWidth::Narrow : client::CharWidth::Wide;
+     }},
+    {"--hollow", "Layers", "leave the letters unfilled (stroke, outer stroke and shadow stay)",
+     [](bool on, client::Request& r) { r.styleInfo.face.hollow = on; }},
+    {"--vertical", "Layout", "vertical columns, top to bottom, right to left",
+     [](bool on, client::Request& r) { r.layoutInfo.vertical = on; }},
+    {"--rtl", "Layout", "right to left: reverse the characters of each line (vertical: the column order)",
+     [](bool on, client::Request& r) { r.layoutInfo.leftToRight = !on; }},
+    {"--whole-text", "Layout", "draw the text as one run (shaped as a whole) instead of character by character",
+     [](bool on, client::Request& r) { r.layoutInfo.wholeText = on; }},
+};
+
+struct StretchMode {
+  std::string_view name;
+  int32_t mode;
+};
+constexpr StretchMode kStretchModes[] = {{"auto", 3}, {"width", 1}, {"height", 2}, {"none", 0}};
+
+std::string ReadWholeFile(const std::string& path, bool& ok) {
+  std::ifstream in(path, std::ios::binary);
+  ok = static_cast<bool>(in);
+  if (!ok) return {};
+  std::string bytes(std::istreambuf_iterator<char>(in), {});
+  ok = !in.bad();
+  return bytes;
+}
+
+const char* const kRenderFooter =
+    "Units: stroke widths and the shadow distance are in 1/300 of the font size\n"
+    "(--stroke black:30 with --size 100 is a 10-pixel pen); other lengths are pixels.\n"
+    "Colours: #RRGGBB, #AARRGGBB (alpha first), 0xAARRGGBB, #RGB or a CSS colour name;\n"
+    "none switches a layer off. Angles are whole degrees, 0 pointing right, 90 down.\n"
+    "Options on the command line override the same fields of --request FILE.json.\n"
+    "\n"
+    "Example:\n"
+    "  calligo render --text '你好，世界！Hello' --face red --stroke black:20 \\\n"
+    "      --shadow '#80000000:20:45:5' -o hello.png\n"
+    "\n";
+
+}  // namespace
+
+std::string_view TrimTextFile(std::string_view bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  if (bytes.ends_with("\r\n")) {
+    bytes.remove_suffix(2);
+  } else if (bytes.ends_with('\n') || bytes.ends_with('\r')) {
+    bytes.remove_suffix(1);
+  }
+  return bytes;
+}
+
+ParsedRender ParseRenderArguments(const std::vector<std::string>& args) {
+  ParsedRender parsed;
+  RenderCommand& command = parsed.command;
+
+  CLI::App app("Render text to a PNG through calligo-host.", "calligo render");
+  app.get_formatter()->column_width(40);
+  app.footer(std::string(kRenderFooter) + kExitCodesHelp);
+
+  std::vector<std::string> values(std::size(kValueOptions));
+  std::vector<CLI::Option*> valueOptions;
+  std::string requestFile;
+  app.add_option("--request", requestFile, "start from a request in JSON (see `calligo decode`)")
+      ->type_name("FILE.json")
+      ->group("Text");
+  for (size_t i = 0; i < std::size(kValueOptions); ++i) {
+    const ValueOption& o = kValueOptions[i];
+    valueOptions.push_back(app.add_option(o.name, values[i], o.help)->type_name(o.form)->group(o.group));
+  }
+  std::unique_ptr<bool[]> flags(new bool[std::size(kFlagOptions)]());
+  std::vector<CLI::Option*> flagOptions;
+  for (size_t i = 0; i < std::size(kFlagOptions); ++i) {
+    const FlagOption& f = kFlagOptions[i];
+    flagOptions.push_back(app.add_flag(f.name, flags[i], f.help)->group(f.group));
+  }
+  std::string stretch;
+  CLI::Option* stretchOption =
+      app.add_flag("--stretch{auto}", stretch,
+                   "with --fit wrap: stretch the text across the box; --stretch=width|height|none "
+                   "picks the direction (auto: across the lines)")
+          ->group("Layout");
+
+  app.add_option("-o,--output", command.outputPng, "write the picture as an RGBA PNG")
+      ->type_name("FILE.png")
+      ->group("Output");
+  app.add_option("--raw", command.rawPath, "write the reply as the host wrote it (status, size, pixels)")
+      ->type_name("FILE")
+      ->group("Output");
+  app.add_option("--dump-request", command.dumpPath, "write the request stream the host reads")
+      ->type_name("FILE")
+      ->group("Output");
+  app.add_option("--host", command.hostPath, "the host program (default: calligo-host next to calligo)")
+      ->type_name("PATH")
+      ->group("Running");
+  app.add_flag("--in-process", command.inProcess, "render inside calligo, without starting the host")
+      ->group("Running");
+
+  std::vector<const char*> argv{"calligo render"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  try {
+    app.parse(static_cast<int>(argv.size()), argv.data());
+  } catch (const CLI::CallForHelp&) {
+    parsed.exitCode = kExitOk;
+    parsed.message = app.help();
+    return parsed;
+  } catch (const CLI::ParseError& e) {
+    parsed.exitCode = kExitUsage;
+    parsed.message = std::string("calligo render: ") + e.what() + "\nRun 'calligo render --help' for the options.";
+    return parsed;
+  }
+
+  if (!requestFile.empty()) {
+    bool ok = false;
+    const std::string json = ReadWholeFile(requestFile, ok);
+    if (!ok) {
+      parsed.exitCode = kExitFile;
+      parsed.message = "calligo render: --request: cannot read " + Quoted(requestFile) + ": " + std::strerror(errno);
+      return parsed;
+    }
+    try {
+      ApplyRequestJson(json, command.request);
+    } catch (const RequestFormatError& e) {
+      parsed.exitCode = kExitUsage;
+      parsed.message = "calligo render: --request " + requestFile + ": " + e.what();
+      return parsed;
+    }
+    command.requestFile = requestFile;
+  }
+
+  for (size_t i = 0; i < std::size(kValueOptions); ++i) {
+    if (valueOptions[i]->count() == 0) continue;
+    const ValueOption& o = kValueOptions[i];
+    if (Result problem = o.apply(values[i], command)) {
+      parsed.exitCode = problem->file ? kExitFile : kExitUsage;
+      parsed.message = std::string("calligo render: ") + o.name + " " + Quoted(values[i]) + ": " +
+                       problem->detail + "\n  expected " + o.name + " " + o.form + ", e.g. " + o.name +
+                       " " + o.example;
+      return parsed;
+    }
+  }
+  for (size_t i = 0; i < std::size(kFlagOptions); ++i) {
+    if (flagOptions[i]->count() > 0) kFlagOptions[i].apply(flags[i], command.request);
+  }
+  if (stretchOption->count() > 0) {
+    bool known = false;
+    for (const StretchMode& m : kStretchModes) {
+      if (stretch == m.name) command.request.layoutInfo.stretchMode = m.mode, known = true;
+    }
+    if (!known) {
+      parsed.exitCode = kExitUsage;
+      parsed.message = "calligo render: --stretch " + Quoted(stretch) +
+                       ": not a direction\n  expected --stretch or --stretch=auto|width|height|none";
+      return parsed;
+    }
+  }
+  return parsed;
+}
+
+}  // namespace calligo::cli

@@ -1,0 +1,111 @@
+#pragma once
+// Every field of a request, named as in the records and visited in stream
+// order: text, fontInfo, styleInfo, layoutInfo, prefix, suffix. One list
+// drives the JSON writer, the JSON reader and the stream decoder, so the three
+// can never disagree on a name or an order.
+//
+// A visitor provides Int, UInt, Color, Float, String (name, field), Stops
+// (name, list) and Object (name, function taking the visitor for the inside).
+// Layers are flat: the PaintInfo head's fields sit next to the layer's own.
+
+#include "client/request.h"
+
+namespace calligo::cli {
+
+template <class V, class Blur>
+void VisitBlur(V& v, Blur& b) {
+  v.Float("radius", b.radius);
+  v.Int("expandEdge", b.expandEdge);
+  v.Float("paramRadius", b.paramRadius);
+}
+
+template <class V, class Stop>
+void VisitColorStop(V& v, Stop& s) {
+  v.Float("position", s.position);
+  v.Color("color", s.color);
+  v.UInt("reserved1", s.reserved1);
+  v.UInt("reserved2", s.reserved2);
+  v.Float("reserved3", s.reserved3);
+  v.UInt("reserved4", s.reserved4);
+  v.UInt("reserved5", s.reserved5);
+}
+
+template <class V, class Paint>
+void VisitPaint(V& v, Paint& p) {
+  v.Int("enabled", p.enabled);
+  v.Color("color", p.color);
+  v.Int("gradientMode", p.gradientMode);
+  v.Int("gradientType", p.gradientType);
+  v.Int("width", p.width);
+  v.Stops("stops", p.stops);
+}
+
+template <class V, class Font>
+void VisitFont(V& v, Font& f) {
+  v.String("faceName", f.faceName);
+  v.Int("size", f.size);
+  v.Int("italic", f.italic);
+  v.Int("bold", f.bold);
+}
+
+template <class V, class Style>
+void VisitStyle(V& v, Style& s) {
+  v.Object("background", [&](V& o) {
+    VisitPaint(o, s.background.paint);
+    o.Int("reserved", s.background.reserved);
+    o.Int("angle", s.background.angle);
+  });
+  v.Object("face", [&](V& o) {
+    VisitPaint(o, s.face.paint);
+    o.String("label", s.face.label);
+    o.Int("hollow", s.face.hollow);
+    o.Int("reserved1", s.face.reserved1);
+    o.Int("repeat", s.face.repeat);
+    o.Int("angle", s.face.angle);
+    o.Int("reserved2", s.face.reserved2);
+  });
+  v.Object("stroke", [&](V& o) { VisitPaint(o, s.stroke.paint); });
+  v.Object("outerStroke", [&](V& o) {
+    VisitPaint(o, s.outerStroke.paint);
+    o.Object("blur", [&](V& b) { VisitBlur(b, s.outerStroke.blur); });
+  });
+  v.Object("shadow", [&](V& o) {
+    VisitPaint(o, s.shadow.paint);
+    o.Int("angle", s.shadow.angle);
+    o.Object("blur", [&](V& b) { VisitBlur(b, s.shadow.blur); });
+  });
+}
+
+template <class V, class Layout>
+void VisitLayout(V& v, Layout& l) {
+  v.Int("charSpacing", l.charSpacing);
+  v.Int("lineSpacing", l.lineSpacing);
+  v.Int("alignment", l.alignment);
+  v.Int("leftToRight", l.leftToRight);
+  v.Int("vertical", l.vertical);
+  v.Int("charsPerLine", l.charsPerLine);
+  v.Int("fitMode", l.fitMode);
+  v.Int("stretchMode", l.stretchMode);
+  v.Int("wholeText", l.wholeText);
+  v.Int("limitScale", l.limitScale);
+  v.Float("maxScaleX", l.maxScaleX);
+  v.Float("maxScaleY", l.maxScaleY);
+  v.Float("scaleX", l.scaleX);
+  v.Float("scaleY", l.scaleY);
+  v.Float("boxWidth", l.boxWidth);
+  v.Float("boxHeight", l.boxHeight);
+  v.Object("finalBlur", [&](V& b) { VisitBlur(b, l.finalBlur); });
+  v.Float("margin", l.margin);
+}
+
+template <class V, class Request>
+void VisitRequest(V& v, Request& r) {
+  v.String("text", r.text);
+  v.Object("fontInfo", [&](V& o) { VisitFont(o, r.fontInfo); });
+  v.Object("styleInfo", [&](V& o) { VisitStyle(o, r.styleInfo); });
+  v.Object("layoutInfo", [&](V& o) { VisitLayout(o, r.layoutInfo); });
+  v.String("prefix", r.prefix);
+  v.String("suffix", r.suffix);
+}
+
+}  // namespace calligo::cli

@@ -1,0 +1,322 @@
+#include "request_json.h"
+
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "color.h"
+#include "request/request_reader.h"
+#include "request_fields.h"
+#include "text_codec.h"
+
+namespace calligo::cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string Join(const std::string& path, std::string_view name) {
+  return path.empty() ? std::string(name) : path + "." + std::string(name);
+}
+
+// The float as the double with the shortest decimal form that reads back as
+// the same float, so 0.1f is written 0.1 and not 0.10000000149011612.
+Json FloatToJson(float value) {
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  double shortest = 0;
+  std::from_chars(buffer, result.ptr, shortest);
+  return shortest;
+}
+
+Json StringToJson(const std::u16string& value) {
+  if (IsWellFormedUtf16(value)) return Utf16ToUtf8(value);
+  Json units = Json::array();
+  for (const char16_t unit : value) units.push_back(static_cast<uint32_t>(unit));
+  return units;
+}
+
+class JsonWriter {
+ public:
+  explicit JsonWriter(Json& out) : out_(out) {}
+
+  void Int(const char* name, int32_t value) { out_[name] = value; }
+  void UInt(const char* name, uint32_t value) { out_[name] = value; }
+  void Color(const char* name, uint32_t value) { out_[name] = FormatColor(value); }
+  void Float(const char* name, float value) { out_[name] = FloatToJson(value); }
+  void String(const char* name, const std::u16string& value) { out_[name] = StringToJson(value); }
+  void Stops(const char* name, const std::vector<client::ColorStop>& stops) {
+    Json list = Json::array();
+    for (const client::ColorStop& stop : stops) {
+      Json item = Json::object();
+      JsonWriter writer(item);
+      VisitColorStop(writer, stop);
+      list.push_back(std::move(item));
+    }
+    out_[name] = std::move(list);
+  }
+  void Object(const char* name, const std::function<void(JsonWriter&)>& fill) {
+    Json inner = Json::object();
+    JsonWriter writer(inner);
+    fill(writer);
+    out_[name] = std::move(inner);
+  }
+
+ private:
+  Json& out_;
+};
+
+[[noreturn]] void Fail(const std::string& path, const std::string& what) {
+  throw RequestFormatError(path + ": " + what);
+}
+
+std::string Shown(const Json& value) {
+  std::string text = value.dump();
+  if (text.size() > 60) text = text.substr(0, 57) + "...";
+  return text;
+}
+
+class JsonReader {
+ public:
+  JsonReader(const Json& in, std::string path) : in_(in), path_(std::move(path)) {
+    if (!in_.is_object()) Fail(path_, "expected an object {...}, got " + Shown(in_));
+  }
+
+  // Refuses names that no field took.
+  void CheckAllKnown() const {
+    for (const auto& item : in_.items()) {
+      if (!known_.contains(item.key())) {
+        Fail(Join(path_, item.key()), "no such field (names are the records' own, e.g. faceName, "
+                                      "charsPerLine; see `calligo decode` for every field)");
+      }
+    }
+  }
+
+  void Int(const char* name, int32_t& field) {
+    if (const Json* v = Find(name)) {
+      const std::optional<int64_t> n = WholeNumber(*v);
+      if (!n || *n < std::numeric_limits<int32_t>::min() || *n > std::numeric_limits<int32_t>::max()) {
+        Fail(Join(path_, name), "expected a whole number from -2147483648 to 2147483647, got " + Shown(*v));
+      }
+      field = static_cast<int32_t>(*n);
+    }
+  }
+  void UInt(const char* name, uint32_t& field) {
+    if (const Json* v = Find(name)) {
+      const std::optional<int64_t> n = WholeNumber(*v);
+      if (!n || *n < 0 || *n > std::numeric_limits<uint32_t>::max()) {
+        Fail(Join(path_, name), "expected a whole number from 0 to 4294967295, got " + Shown(*v));
+      }
+      field = static_cast<uint32_t>(*n);
+    }
+  }
+  void Color(const char* name, uint32_t& field) {
+    if (const Json* v = Find(name)) {
+      if (v->is_string()) {
+        const std::optional<uint32_t> c = ParseColor(v->get<std::string>());
+        if (!c) Fail(Join(path_, name), "expected a colour (" + std::string(kColorForms) + "), got " + Shown(*v));
+        field = *c;
+        return;
+      }
+      UInt(name, field);
+    }
+  }
+  void Float(const char* name, float& field) {
+    if (const Json* v = Find(name)) {
+      if (v->is_string()) {
+        const std::string s = v->get<std::string>();
+        if (s == "nan") {
+          field = std::numeric_limits<float>::quiet_NaN();
+        } else if (s == "inf" || s == "+inf") {
+          field = std::numeric_limits<float>::infinity();
+        } else if (s == "-inf") {
+          field = -std::numeric_limits<float>::infinity();
+        } else {
+          Fail(Join(path_, name), "expected a number (or \"nan\", \"inf\", \"-inf\"), got " + Shown(*v));
+        }
+        return;
+      }
+      if (!v->is_number()) Fail(Join(path_, name), "expected a number, got " + Shown(*v));
+      const double d = v->get<double>();
+      if (std::fabs(d) > std::numeric_limits<float>::max()) {
+        Fail(Join(path_, name), "number " + Shown(*v) + " is too large for a 32-bit float");
+      }
+      field = static_cast<float>(d);
+    }
+  }
+  void String(const char* name, std::u16string& field) {
+    if (const Json* v = Find(name)) field = ReadString(*v, Join(path_, name));
+  }
+  void Stops(const char* name, std::vector<client::ColorStop>& stops) {
+    const Json* v = Find(name);
+    if (!v) return;
+    const std::string path = Join(path_, name);
+    if (!v->is_array()) Fail(path, "expected a list of colour stops [{...}, ...], got " + Shown(*v));
+    stops.clear();
+    for (size_t i = 0; i < v->size(); ++i) {
+      JsonReader reader((*v)[i], path + "[" + std::to_string(i) + "]");
+      client::ColorStop stop;
+      VisitColorStop(reader, stop);
+      reader.CheckAllKnown();
+      stops.push_back(stop);
+    }
+  }
+  void Object(const char* name, const std::function<void(JsonReader&)>& fill) {
+    if (const Json* v = Find(name)) {
+      JsonReader reader(*v, Join(path_, name));
+      fill(reader);
+      reader.CheckAllKnown();
+    }
+  }
+  // A field that is not in the records: only marked as known.
+  const Json* Extra(const char* name) { return Find(name); }
+
+ private:
+  const Json* Find(const char* name) {
+    known_.insert(name);
+    const auto it = in_.find(name);
+    return it == in_.end() ? nullptr : &*it;
+  }
+
+  static std::optional<int64_t> WholeNumber(const Json& v) {
+    if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<int64_t>();
+    if (v.is_number_unsigned()) {
+      const uint64_t u = v.get<uint64_t>();
+      if (u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
+      return static_cast<int64_t>(u);
+    }
+    if (v.is_number_float()) {
+      const double d = v.get<double>();
+      if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15) return static_cast<int64_t>(d);
+    }
+    return std::nullopt;
+  }
+
+  static std::u16string ReadString(const Json& v, const std::string& path) {
+    if (v.is_string()) {
+      std::optional<std::u16string> text = Utf8ToUtf16(v.get<std::string>());
+      if (!text) Fail(path, "is not well-formed UTF-8");
+      return std::move(*text);
+    }
+    if (v.is_array()) {
+      std::u16string units;
+      for (const Json& unit : v) {
+        const std::optional<int64_t> n = WholeNumber(unit);
+        if (!n || *n < 0 || *n > 0xFFFF) Fail(path, "a list of UTF-16 units holds " + Shown(unit) + ", not 0...65535");
+        units.push_back(static_cast<char16_t>(*n));
+      }
+      return units;
+    }
+    Fail(path, "expected a string, got " + Shown(v));
+  }
+
+  const Json& in_;
+  std::string path_;
+  std::set<std::string> known_;
+};
+
+// Reads the stream through the host's own reader, field by field.
+class StreamDecoder {
+ public:
+  explicit StreamDecoder(std::span<const uint8_t> bytes) : bytes_(bytes), reader_(bytes) {}
+
+  void Int(const char* name, int32_t& field) { Check(reader_.ReadInt32(field), name, "a 32-bit value"); }
+  void UInt(const char* name, uint32_t& field) { Check(reader_.ReadUInt32(field), name, "a 32-bit value"); }
+  void Color(const char* name, uint32_t& field) { UInt(name, field); }
+  void Float(const char* name, float& field) { Check(reader_.ReadFloat32(field), name, "a 32-bit value"); }
+  void String(const char* name, std::u16string& field) {
+    if (!sawFirstString_) {
+      // The first string's prefix says which character width the writer used.
+      const size_t at = reader_.Position();
+      wide_ = bytes_.size() - at >= 3 && bytes_[at] == 0xFF && bytes_[at + 1] == 0xFE && bytes_[at + 2] == 0xFF;
+      sawFirstString_ = true;
+    }
+    Check(reader_.ReadString(field), name, "a string");
+  }
+  void Stops(const char* name, std::vector<client::ColorStop>& stops) {
+    int32_t count = 0;
+    Check(reader_.ReadInt32(count), "stopCount", "a 32-bit value");
+    stops.clear();
+    for (int32_t i = 0; i < count; ++i) {
+      path_.push_back(std::string(name) + "[" + std::to_string(i) + "]");
+      client::ColorStop stop;
+      VisitColorStop(*this, stop);
+      stops.push_back(stop);
+      path_.pop_back();
+    }
+  }
+  void Object(const char* name, const std::function<void(StreamDecoder&)>& fill) {
+    path_.emplace_back(name);
+    fill(*this);
+    path_.pop_back();
+  }
+
+  bool Wide() const { return wide_; }
+  size_t Remaining() const { return reader_.Remaining(); }
+
+ private:
+  void Check(bool ok, const char* name, const char* what) {
+    if (ok) return;
+    std::string path;
+    for (const std::string& part : path_) path = Join(path, part);
+    path = Join(path, name);
+    throw RequestFormatError("the request stream ends at byte " + std::to_string(reader_.Position()) + " of " +
+                             std::to_string(bytes_.size()) + " while reading " + path + " (" + what + ")");
+  }
+
+  std::span<const uint8_t> bytes_;
+  RequestReader reader_;
+  std::vector<std::string> path_;
+  bool sawFirstString_ = false;
+  bool wide_ = false;
+};
+
+}  // namespace
+
+std::string RequestToJson(const client::Request& request) {
+  Json out = Json::object();
+  out["charWidth"] = request.charWidth == client::CharWidth::Wide ? "wide" : "narrow";
+  JsonWriter writer(out);
+  VisitRequest(writer, request);
+  return out.dump(2) + "\n";
+}
+
+void ApplyRequestJson(std::string_view json, client::Request& request) {
+  Json document;
+  try {
+    document = Json::parse(json.begin(), json.end());
+  } catch (const Json::parse_error& e) {
+    // nlohmann's message already names the line and column.
+    std::string what = e.what();
+    const size_t detail = what.find("] ");
+    throw RequestFormatError("not valid JSON: " + (detail == std::string::npos ? what : what.substr(detail + 2)));
+  }
+  JsonReader reader(document, "");
+  if (const Json* width = reader.Extra("charWidth")) {
+    if (*width == "wide") {
+      request.charWidth = client::CharWidth::Wide;
+    } else if (*width == "narrow") {
+      request.charWidth = client::CharWidth::Narrow;
+    } else {
+      Fail("charWidth", "expected \"wide\" or \"narrow\", got " + Shown(*width));
+    }
+  }
+  VisitRequest(reader, request);
+  reader.CheckAllKnown();
+}
+
+client::Request DecodeRequestStream(std::span<const uint8_t> stream, size_t* trailingBytes) {
+  client::Request request;
+  StreamDecoder decoder(stream);
+  VisitRequest(decoder, request);
+  request.charWidth = decoder.Wide() ? client::CharWidth::Wide : client::CharWidth::Narrow;
+  if (trailingBytes) *trailingBytes = decoder.Remaining();
+  return request;
+}
+
+}  // namespace calligo::cli

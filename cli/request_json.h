@@ -1,0 +1,46 @@
+#pragma once
+// The request as JSON, for `--request FILE.json`, `calligo encode` and
+// `calligo decode`. Field names are the records' own:
+//
+//   { "charWidth": "wide",            // or "narrow": 8-bit strings in CALLIGO_CODEPAGE
+//     "text": "...", "prefix": "", "suffix": "",
+//     "fontInfo":   { "faceName": "黑体", "size": 100, "italic": 0, "bold": 0 },
+//     "styleInfo":  { "background": {...}, "face": {...}, "stroke": {...},
+//                     "outerStroke": {..., "blur": {...}}, "shadow": {..., "blur": {...}} },
+//     "layoutInfo": { "charsPerLine": 0, ..., "finalBlur": {...}, "margin": 25 } }
+//
+// Every field is optional and keeps the record's initial value when left
+// out; an unknown name is an error, so a typo never passes unnoticed.
+// Colours are "#AARRGGBB" strings (any form ParseColor takes) or numbers.
+// Floats that are not finite are written "nan", "inf" or "-inf". A string
+// that is not well-formed UTF-16 is written as an array of its 16-bit units.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "client/request.h"
+
+namespace calligo::cli {
+
+// A field or document that cannot be read, with the field's dotted path.
+class RequestFormatError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The whole request, every field present, two-space indented.
+std::string RequestToJson(const client::Request& request);
+
+// Sets the fields the document names; throws RequestFormatError.
+void ApplyRequestJson(std::string_view json, client::Request& request);
+
+// Reads a request stream field by field as the host does; throws
+// RequestFormatError naming the field where the bytes ran out.
+// `trailingBytes` receives the count of bytes behind the suffix.
+client::Request DecodeRequestStream(std::span<const uint8_t> stream, size_t* trailingBytes);
+
+}  // namespace calligo::cli
