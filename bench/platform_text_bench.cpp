@@ -107,6 +107,30 @@ void BM_MeasureInBatches(benchmark::State& state) {
 }
 BENCHMARK(BM_MeasureInBatches)->RangeMultiplier(10)->Range(1000, 100000)->Complexity()->Unit(benchmark::kMillisecond);
 
+// Drawing the engine's way: every character alone, centred in its box.
+void BM_AddStringPerCharacter(benchmark::State& state) {
+  Startup();
+  const auto n = static_cast<int32_t>(state.range(0));
+  std::u16string text;
+  for (int32_t i = 0; i < n; ++i) text += static_cast<char16_t>(i % 3 == 2 ? u'a' + i % 26 : u'我' + i % 500);
+  const FontFamily family = FontFamily::FromName(u"黑体");
+  StringFormat centred;
+  centred.SetAlign(StringAlignmentCenter);
+  auto draw = [&] {
+    Path path(FillMode::Winding);
+    for (int32_t i = 0; i < n; ++i) {
+      const RectF box{static_cast<float>(i % 40) * 40, static_cast<float>(i / 40) * 58, 40, 58};
+      path.AddString(std::u16string_view(text).substr(static_cast<size_t>(i), 1), family,
+                     FontStyleRegular, 40, box, centred);
+    }
+    return path.Points().size();
+  };
+  if (draw() == 0) state.SkipWithError("no outlines");
+  for (auto _ : state) benchmark::DoNotOptimize(draw());
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * n);
+}
+BENCHMARK(BM_AddStringPerCharacter)->Arg(1000)->Unit(benchmark::kMillisecond);
+
 int ColdOnce() {
   using Clock = std::chrono::steady_clock;
   auto ms = [](Clock::time_point a, Clock::time_point b) {

@@ -94,6 +94,18 @@ TEST_F(LayoutTest, BatchesOfRangesMatchOneByOne) {
             Status::InvalidParameter);
 }
 
+TEST_F(LayoutTest, KeptLayoutFollowsChangesOfTheText) {
+  // The same buffer changed in place between calls is measured anew.
+  std::u16string text = u"ab";
+  const float narrow = Measure(text, font_, {}, Format(0)).width;
+  text[0] = u'我';
+  EXPECT_GT(Measure(text, font_, {}, Format(0)).width, narrow + 10);
+  EXPECT_GT(UnitBoxes(text, font_, {}, Format(0))[0].width, 39.9f);
+  text[0] = u'a';
+  EXPECT_EQ(Measure(text, font_, {}, Format(0)).width, narrow);
+  EXPECT_GT(Measure(text, Font(cjk_, 40, FontStyleBold), {}, Format(0)).width, narrow);  // bold face
+}
+
 TEST_F(LayoutTest, AlignmentInsideAndAroundTheRectangle) {
   // Two lines of 3 and 1 ideographs, 120 and 40 pixels long.
   const std::u16string_view text = u"我我我\n我";
