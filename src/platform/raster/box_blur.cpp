@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace calligo::platform::raster {
 
@@ -13,6 +18,9 @@ constexpr int64_t kBufferFloats = 32768;
 
 // One running-sum pass over elements [e0, e1) of `lanes` floats each; reads
 // src elements e0 - l - 1 .. e1 + l.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void BoxPass(const float* __restrict src, float* __restrict dst, float* __restrict sum,
              int64_t lanes, int64_t e0, int64_t e1, const ExtendedBox& box) {
   const int64_t l = box.inner;
@@ -47,6 +55,22 @@ void RunPasses(float* a, float* b, float* sum, int64_t lanes, int64_t n, int64_t
   static_assert(kPasses % 2 == 1, "the result must land in b");
 }
 
+#if defined(__SSE2__)
+inline void Unpack(uint32_t p, float* f) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), zero), zero);
+  _mm_storeu_ps(f, _mm_cvtepi32_ps(v));
+}
+
+// Rounds to the nearest level, keeping 0 <= colour <= alpha <= 255.
+inline uint32_t Pack(const float* f) {
+  __m128 v = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(f), _mm_setzero_ps()), _mm_set1_ps(255.0f));
+  v = _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)));
+  const __m128i i = _mm_cvtps_epi32(v);
+  const __m128i w = _mm_packs_epi32(i, i);
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+}
+#else
 inline void Unpack(uint32_t p, float* f) {
   f[0] = static_cast<float>(p & 0xFF);
   f[1] = static_cast<float>((p >> 8) & 0xFF);
@@ -55,14 +79,11 @@ inline void Unpack(uint32_t p, float* f) {
 }
 
 inline uint32_t Pack(const float* f) {
-  const float a = std::clamp(f[3] + 0.5f, 0.0f, 255.0f);
-  const uint32_t ai = static_cast<uint32_t>(a);
-  const auto c = [ai](float x) {
-    const uint32_t v = static_cast<uint32_t>(std::clamp(x + 0.5f, 0.0f, 255.0f));
-    return std::min(v, ai);
-  };
-  return (ai << 24) | (c(f[2]) << 16) | (c(f[1]) << 8) | c(f[0]);
+  const float a = std::clamp(f[3], 0.0f, 255.0f);
+  const auto c = [a](float x) { return static_cast<uint32_t>(std::nearbyint(std::clamp(x, 0.0f, a))); };
+  return (c(a) << 24) | (c(f[2]) << 16) | (c(f[1]) << 8) | c(f[0]);
 }
+#endif
 
 }  // namespace
 
@@ -98,10 +119,13 @@ void GaussianBlur(uint32_t* pixels, int32_t width, int32_t height, double sigma,
     const int64_t lanes = nr * 4;
     for (int64_t r = 0; r < nr; ++r) {
       const uint32_t* src = pixels + (y0 + r) * w;
-      for (int64_t e = -pad; e < w + pad; ++e) {
-        const int64_t x = std::clamp<int64_t>(e, 0, w - 1);
-        const uint32_t p = (transparentOutside && x != e) ? 0u : src[x];
-        Unpack(p, a + (e + pad) * lanes + r * 4);
+      float* lane = a + r * 4;
+      for (int64_t x = 0; x < w; ++x) Unpack(src[x], lane + (x + pad) * lanes);
+      const uint32_t left = transparentOutside ? 0u : src[0];
+      const uint32_t right = transparentOutside ? 0u : src[w - 1];
+      for (int64_t e = 0; e < pad; ++e) {
+        Unpack(left, lane + e * lanes);
+        Unpack(right, lane + (w + pad + e) * lanes);
       }
     }
     RunPasses(a, b, sum, lanes, w, pad, box);
