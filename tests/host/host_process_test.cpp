@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -44,7 +45,7 @@ HostRun RunOn(const std::vector<uint8_t>& stream, int64_t length, size_t size,
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 13 + 1);
   block->SetWord(0, kUntouched);
   block->SetWord(4, static_cast<uint32_t>(length));
-  std::memcpy(bytes.data() + 8, stream.data(), std::min(stream.size(), bytes.size() - 8));
+  std::copy_n(stream.begin(), std::min(stream.size(), bytes.size() - 8), bytes.begin() + 8);
 
   HostRun run;
   run.before.assign(bytes.begin(), bytes.end());
