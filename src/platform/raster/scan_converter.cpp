@@ -181,13 +181,6 @@ void ScanConverter::Accumulate(const Chain& c, float lo, float hi, float weight)
   }
 }
 
-float ScanConverter::XAt(Chain& c, float y) const {
-  const PointF* p = points_.data();
-  while (c.cursor + 1 < c.last && p[c.cursor + 1].y < y) ++c.cursor;
-  while (c.cursor > c.first && p[c.cursor].y > y) --c.cursor;
-  return p[c.cursor].x + (y - p[c.cursor].y) * slopes_[c.cursor];
-}
-
 // Sweeps the band [ya, yb], which no chain begins or ends inside. With
 // `checkOrder`, chains whose order differs at the band's top or bottom from
 // its middle have crossed in it; the band is then swept in kStrips thinner

@@ -60,7 +60,13 @@ class ScanConverter {
   void AddPiece(float x0, float y0, float x1, float y1);
   void FinishChain();
   void Span(float ya, float yb, FillMode mode, bool checkOrder);
-  float XAt(Chain& c, float y) const;
+  // x of the chain at height y; moves its cursor to the segment there.
+  float XAt(Chain& c, float y) const {
+    const PointF* p = points_.data();
+    while (c.cursor + 1 < c.last && p[c.cursor + 1].y < y) ++c.cursor;
+    while (c.cursor > c.first && p[c.cursor].y > y) --c.cursor;
+    return p[c.cursor].x + (y - p[c.cursor].y) * slopes_[c.cursor];
+  }
   void Flush(Chain& c);
   void Accumulate(const Chain& c, float lo, float hi, float weight);
   void AccumulateLine(float x0, float y0, float x1, float y1, float weight);
