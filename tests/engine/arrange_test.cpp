@@ -156,6 +156,29 @@ TEST(ArrangeTest, CentreCursorSkipsEmptyLinesInTheListOnly) {
   for (int i : {2, 3, 4, 5, 8}) EXPECT_EQ(boxes[i], before[i]) << "box " << i;
 }
 
+TEST(ArrangeTest, FirstBoxStartsALineWhateverItsKey) {
+  // A single column at x = 0: its line key equals the walk's initial key,
+  // and it must still be laid out as a line of its own.
+  LayoutInfo layout;
+  layout.vertical = 1;
+  layout.charSpacing = 10;
+  layout.lineSpacing = 7;
+  layout.alignment = kAlignCenter;
+  CharBoxList boxes = {Cell(0, 0), Cell(0, 40), Cell(0, 80), Break(0, 120)};
+  RectF bounds{};
+  ArrangeChars(boxes, u"abc\r", u"abc", bounds, boxes.size(), layout, 0);
+  EXPECT_FLOAT_EQ(boxes[0].y, -10);
+  EXPECT_FLOAT_EQ(boxes[2].y, 90);
+  EXPECT_FLOAT_EQ(boxes[0].x, 0);
+
+  // After an empty first line, the column at x = 0 is the second line.
+  boxes = {Break(40, 0), Break(40, 0), Cell(0, 0), Break(0, 40)};
+  bounds = {};
+  layout.alignment = kAlignNear;
+  ArrangeChars(boxes, u"\r\na\r", u"", bounds, boxes.size(), layout, 0);
+  EXPECT_FLOAT_EQ(boxes[2].x, -7);
+}
+
 TEST(ArrangeTest, EmptyBoxesNeverMoveNorStartLines) {
   // A zero-width box on a line of its own key between two cells: it is passed
   // over, so the second cell continues the first one's line.
