@@ -1,5 +1,7 @@
 #include "client/render.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "client/host_runner.h"
@@ -7,6 +9,16 @@
 #include "client/stream_writer.h"
 
 namespace calligo::client {
+
+std::string DefaultHostPath() {
+  std::string exe(4096, '\0');
+  const ssize_t n = readlink("/proc/self/exe", exe.data(), exe.size() - 1);
+  if (n <= 0) return "calligo-host";
+  exe.resize(static_cast<size_t>(n));
+  const size_t slash = exe.rfind('/');
+  if (slash == std::string::npos) return "calligo-host";
+  return exe.substr(0, slash + 1) + "calligo-host";
+}
 
 std::optional<Image> RenderWithHost(const Request& request, const HostOptions& options) {
   const std::vector<uint8_t> stream = EncodeRequest(request);

@@ -12,8 +12,12 @@
 
 namespace calligo::client {
 
+// calligo-host in the folder of the running program (found through
+// /proc/self/exe), or "calligo-host" in the working folder when that fails.
+std::string DefaultHostPath();
+
 struct HostOptions {
-  std::string hostPath = "calligo-host";  // a path; not searched in PATH
+  std::string hostPath = DefaultHostPath();  // a path; not searched in PATH
   std::chrono::milliseconds timeout{30000};
   // The largest reply the block is sized for. The block is sparse, so only
   // the pages the host writes cost memory.

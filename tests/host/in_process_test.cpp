@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include "client/render.h"
 #include "client/stream_writer.h"
@@ -70,8 +71,9 @@ TEST(InProcessRun, MatchesTheHostBesideTheEndMarker) {
   r.styleInfo.stroke.paint = {1, 0xFF0000FF, 0, 0, 30, {}};
   const auto local = InProcess(r);
   ASSERT_TRUE(local);
-  client::HostOptions options;
-  options.hostPath = std::string(CALLIGO_BUILD_DIR) + "/calligo-host";
+  client::HostOptions options;  // the host next to this test program
+  EXPECT_TRUE(std::filesystem::equivalent(options.hostPath,
+                                          std::string(CALLIGO_BUILD_DIR) + "/calligo-host"));
   options.timeout = std::chrono::seconds(60);
   const auto hosted = client::RenderWithHost(r, options);
   ASSERT_TRUE(hosted);
