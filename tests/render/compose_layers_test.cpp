@@ -416,6 +416,22 @@ TEST(ComposeLayers, OverridesReplaceStyleAndFontSize) {
   EXPECT_EQ(pixels, plain.Run(direct));
 }
 
+// Pen widths far beyond the canvas, from products that overflow 32 bits,
+// cover the whole canvas in the stroke's colour.
+TEST(ComposeLayers, HugePensCoverTheCanvas) {
+  for (int32_t size : {100000, std::numeric_limits<int32_t>::max()}) {
+    SCOPED_TRACE(size);
+    StyleInfo style = BareStyle();
+    style.stroke.paint = {1, 0xFF00FF00, 0, 0, std::numeric_limits<int32_t>::max(), {}};
+    style.outerStroke.paint = style.stroke.paint;
+    Composer composer;
+    composer.font.size = size;
+    const std::vector<uint32_t> pixels = composer.Run(style);
+    ASSERT_FALSE(pixels.empty());
+    for (uint32_t p : pixels) ASSERT_EQ(p, 0xFF00FF00u);
+  }
+}
+
 TEST(ComposeLayers, MissingInputsPaintNothing) {
   StyleInfo style = BareStyle();
   style.background.paint.enabled = 1;
