@@ -5,6 +5,15 @@
 #include <cstdlib>
 #include <string>
 
+// fontconfig links its patterns and configuration by offsets rather than
+// pointers, so the leak checker cannot see that the patterns a process keeps
+// for its lifetime (resolved families, the loaded configuration) are still
+// reachable. Every program that pins the test fonts gets this suppression;
+// inline and used, so that several files may include it.
+extern "C" __attribute__((used)) inline const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
 namespace calligo::testing {
 
 inline void PinTestFonts() {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <random>
 
 #include "text_support.h"
 
@@ -191,6 +193,42 @@ TEST_F(LayoutTest, VerticalColumnsRunRightToLeft) {
   // Centred along the column within the rectangle's height.
   const auto centred = UnitBoxes(u"中文", font_, {0, 0, 100, 200}, Format(1, true));
   EXPECT_NEAR(centred[0].y, 60, 1e-3);
+}
+
+TEST_F(LayoutTest, ArbitraryTextKeepsMeasuringAndDrawingInStep) {
+  // Random units (lone surrogates, controls, breaks, marks, ideographs,
+  // Latin, characters no font has) in random formats and rectangles: every
+  // unit gets one region, cells lie within the bounding box, and drawing
+  // succeeds.
+  const uint32_t seed = 20240611;
+  SCOPED_TRACE(::testing::Message() << "seed " << seed);
+  std::mt19937 rng(seed);
+  const char16_t pool[] = {u'a',    u'W',    u' ',    u'\t',   u'\r',   u'\n',   u'\0',
+                           0xD840,  0xDC00,  0x0301,  u'我',   u'、',   u'（',   0xFFFF,
+                           0x10FF,  0x0627,  0x200D,  u'1',    u'-',    0xE000};
+  for (int round = 0; round < 40; ++round) {
+    std::u16string text(rng() % 60, u' ');
+    for (char16_t& c : text) c = pool[rng() % std::size(pool)];
+    const StringFormat format = Format(static_cast<int32_t>(rng() % 5), rng() % 2 == 0);
+    const RectF rect{static_cast<float>(rng() % 200) - 100, static_cast<float>(rng() % 200) - 100,
+                     static_cast<float>(rng() % 3 == 0 ? 0 : rng() % 400),
+                     static_cast<float>(rng() % 3 == 0 ? 0 : rng() % 400)};
+    const Font font(rng() % 2 ? cjk_ : FontFamily::FromName(u"DejaVu Sans"),
+                    static_cast<float>(1 + rng() % 80), static_cast<int32_t>(rng() % 4));
+    const RectF bounds = Measure(text, font, rect, format);
+    const auto boxes = UnitBoxes(text, font, rect, format);
+    ASSERT_EQ(boxes.size(), text.size());
+    for (const RectF& b : boxes) {
+      if (IsEmptyBox(b)) continue;
+      EXPECT_GE(b.x, bounds.x - 1e-2f);
+      EXPECT_GE(b.y, bounds.y - 1e-2f);
+      EXPECT_LE(b.Right(), bounds.Right() + 1e-2f);
+      EXPECT_LE(b.Bottom(), bounds.Bottom() + 1e-2f);
+    }
+    Path p;
+    EXPECT_EQ(p.AddString(text, font.Family(), font.Style(), font.EmSize(), rect, format),
+              Status::Ok);
+  }
 }
 
 TEST_F(LayoutTest, RefusedInputLaysOutNothing) {
