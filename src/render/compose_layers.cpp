@@ -6,7 +6,7 @@
 //  - the shadow is filled on a transparent bitmap of the target's size,
 //    blurred there by the shadow's effect, and drawn 1:1 at its offset. Only
 //    the window of that bitmap that can hold paint reaching the canvas is
-//    kept in memory (ShadowWindow); the pixels are those of the whole bitmap;
+//    kept in memory (ShadowWindow), with the same pixels as the whole one;
 //  - the outer stroke is stroked on a bitmap `radius` times smaller, under a
 //    world transform that scales the path down by the same factor, and that
 //    bitmap is stretched back over the whole target with the bicubic filter,

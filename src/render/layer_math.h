@@ -60,8 +60,10 @@ int32_t BlurReach(float radius);
 // that land on the canvas once drawn at `offset` (again widened by the
 // reach, so that the blur inside it sees every neighbour it would see on the
 // whole bitmap). Painting, blurring and drawing only this window gives the
-// same pixels as doing so on the whole bitmap, because outside it the whole
-// bitmap holds nothing that reaches the canvas. nullopt when nothing can land.
+// pixels of doing so on the whole bitmap, because outside it the whole bitmap
+// holds nothing that reaches the canvas: exactly for straight edges, and
+// within one level for curves, whose flattening rounds a little differently
+// at shifted coordinates. nullopt when nothing can land.
 std::optional<PixelRect> ShadowWindow(const platform::RectF& pathBounds, int32_t canvasWidth,
                                       int32_t canvasHeight, PixelOffset offset, float blurRadius);
 
