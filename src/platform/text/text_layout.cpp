@@ -268,27 +268,60 @@ bool Finite(const RectF& r) {
 
 }  // namespace
 
-bool LayOutText(const LayoutRequest& req, TextLayout* out) {
-  *out = TextLayout{};
-  if (req.family == nullptr || !std::isfinite(req.emSize) || !(req.emSize > 0) ||
-      req.emSize > kMaxEmSize || !Finite(req.rect)) {
-    return false;
-  }
-  const StyledFace& primary = PrimaryFace(*req.family, req.style);
-  if (primary.face == nullptr) return false;
+namespace {
 
-  const int32_t n = static_cast<int32_t>(req.text.size());
-  if (static_cast<size_t>(n) != req.text.size()) return false;
+// The shaped text, which depends on neither rectangle nor alignment: the
+// engine measures a text at no limit and then in its measured rectangle, and
+// both layouts share one shaping.
+struct ShapedText {
+  std::u16string text;  // the shaping copy
+  std::vector<double> adv;
+  std::vector<ShapedGlyph> glyphs;
+  std::vector<std::pair<int32_t, int32_t>> paragraphs;
+};
+
+bool Acceptable(const LayoutRequest& req) {
+  return req.family != nullptr && std::isfinite(req.emSize) && req.emSize > 0 &&
+         req.emSize <= kMaxEmSize && Finite(req.rect) &&
+         req.text.size() <= static_cast<size_t>(INT32_MAX) &&
+         PrimaryFace(*req.family, req.style).face != nullptr;
+}
+
+void ShapeText(const LayoutRequest& req, ShapedText* out) {
+  const auto n = static_cast<int32_t>(req.text.size());
+  out->text = ShapingCopy(req.text);
+  out->adv.assign(static_cast<size_t>(n), 0.0);
+  out->glyphs.clear();
+  out->glyphs.reserve(static_cast<size_t>(n));
+  out->paragraphs.clear();
+  if (n == 0) return;
+  Shaper shaper(req, out->text, out->adv, out->glyphs);
+  const std::u16string& text = out->text;
+  int32_t start = 0;
+  while (true) {
+    int32_t end = start;
+    while (end < n && !IsLineBreak(text[end])) ++end;
+    shaper.ShapeParagraph(start, end);
+    out->paragraphs.emplace_back(start, end);
+    if (end >= n) break;
+    const int32_t next = (text[end] == u'\r' && end + 1 < n && text[end + 1] == u'\n') ? end + 2
+                                                                                       : end + 1;
+    if (next >= n) break;
+    start = next;
+  }
+}
+
+bool PlaceText(const LayoutRequest& req, const ShapedText& shapedText, TextLayout* out) {
+  *out = TextLayout{};
+  const StyledFace& primary = PrimaryFace(*req.family, req.style);
+  const auto n = static_cast<int32_t>(req.text.size());
   out->cells.assign(static_cast<size_t>(n), RectF{});
   out->lineOf.assign(static_cast<size_t>(n), -1);
   out->bounds = {req.rect.x, req.rect.y, 0, 0};
   if (n == 0) return true;
-
-  const std::u16string text = ShapingCopy(req.text);
-  std::vector<double> adv(static_cast<size_t>(n), 0.0);
-  std::vector<ShapedGlyph> shaped;
-  shaped.reserve(static_cast<size_t>(n));
-  Shaper shaper(req, text, adv, shaped);
+  const std::u16string& text = shapedText.text;
+  const std::vector<double>& adv = shapedText.adv;
+  const std::vector<ShapedGlyph>& shaped = shapedText.glyphs;
 
   const double primaryScale = static_cast<double>(req.emSize) / primary.face->unitsPerEm;
   const double lineHeight = primary.face->lineHeight * primaryScale;
@@ -297,17 +330,8 @@ bool LayOutText(const LayoutRequest& req, TextLayout* out) {
   const double tolerance = 1e-4 * req.emSize;
 
   std::vector<LineSpan> lines;
-  int32_t start = 0;
-  while (true) {
-    int32_t end = start;
-    while (end < n && !IsLineBreak(text[end])) ++end;
-    shaper.ShapeParagraph(start, end);
+  for (const auto& [start, end] : shapedText.paragraphs) {
     WrapParagraph(text, adv, start, end, limit, tolerance, &lines);
-    if (end >= n) break;
-    const int32_t next = (text[end] == u'\r' && end + 1 < n && text[end + 1] == u'\n') ? end + 2
-                                                                                       : end + 1;
-    if (next >= n) break;
-    start = next;
   }
 
   // Place the lines and their cells.
@@ -397,9 +421,20 @@ bool LayOutText(const LayoutRequest& req, TextLayout* out) {
   return true;
 }
 
+}  // namespace
+
+bool LayOutText(const LayoutRequest& req, TextLayout* out) {
+  *out = TextLayout{};
+  if (!Acceptable(req)) return false;
+  ShapedText shaped;
+  ShapeText(req, &shaped);
+  return PlaceText(req, shaped, out);
+}
+
 namespace {
 
 struct LayoutCache {
+  // The last layout and what it was made from.
   bool valid = false;
   std::u16string text;
   const FamilyData* family = nullptr;
@@ -410,6 +445,9 @@ struct LayoutCache {
   bool vertical = false;
   bool ok = false;
   TextLayout layout;
+  // The shaping it used, reusable while text, font and direction stay.
+  bool shapedValid = false;
+  ShapedText shaped;
 };
 
 // A byte comparison: the engine measures a long text in many calls, and the
@@ -428,13 +466,23 @@ LayoutCache& Cache() {
 
 const TextLayout* CachedLayout(const LayoutRequest& req) {
   LayoutCache& c = Cache();
-  if (c.valid && c.family == req.family && c.style == req.style && c.emSize == req.emSize &&
-      c.rect == req.rect && c.align == req.align && c.vertical == req.vertical &&
-      SameText(c.text, req.text)) {
+  const bool sameShaping = c.valid && c.family == req.family && c.style == req.style &&
+                           c.emSize == req.emSize && c.vertical == req.vertical &&
+                           SameText(c.text, req.text);
+  if (sameShaping && c.rect == req.rect && c.align == req.align) {
     return c.ok ? &c.layout : nullptr;
   }
-  c.valid = false;
-  c.ok = LayOutText(req, &c.layout);
+  if (!Acceptable(req)) {
+    c.valid = false;
+    c.shapedValid = false;
+    return nullptr;
+  }
+  if (!sameShaping || !c.shapedValid) {
+    c.valid = false;
+    ShapeText(req, &c.shaped);
+    c.shapedValid = true;
+  }
+  c.ok = PlaceText(req, c.shaped, &c.layout);
   c.text.assign(req.text);
   c.family = req.family;
   c.style = req.style;
@@ -449,9 +497,10 @@ const TextLayout* CachedLayout(const LayoutRequest& req) {
 void DropLayoutCache() {
   LayoutCache& c = Cache();
   c.valid = false;
-  c.text.clear();
-  c.text.shrink_to_fit();
+  c.shapedValid = false;
+  c.text = std::u16string();
   c.layout = TextLayout{};
+  c.shaped = ShapedText{};
 }
 
 }  // namespace calligo::platform::detail
