@@ -30,6 +30,7 @@ void ScanConverter::FinishChain() {
   c.cursor = c.first;
   c.pendingWeight = 0.0f;
   c.pendingBottom = -1.0f;
+  c.yLast = -1.0f;
   chains_.push_back(c);
   openDir_ = 0;
 }
@@ -187,38 +188,55 @@ void ScanConverter::Accumulate(const Chain& c, float lo, float hi, float weight)
 // bands per pixel so that the error of a crossing stays small.
 void ScanConverter::Span(float ya, float yb, FillMode mode, bool checkOrder) {
   const float yk = 0.5f * (ya + yb);
+  // The chains present in the band, in the order of the last band, then
+  // sorted by x at the middle: insertion sort, as the order changes little.
+  band_.clear();
   for (uint32_t i : active_) {
     Chain& c = chains_[i];
     if (c.top >= yb || c.bottom <= ya) continue;
-    if (checkOrder) c.xTop = XAt(c, ya);
-    c.key = XAt(c, yk);
-    if (checkOrder) c.xBottom = XAt(c, yb);
-  }
-  // Insertion sort: the order changes little from one band to the next.
-  // Chains absent from the band keep stale keys and are skipped below.
-  for (size_t i = 1; i < active_.size(); ++i) {
-    const uint32_t v = active_[i];
-    const float key = chains_[v].key;
-    size_t j = i;
-    while (j > 0 && chains_[active_[j - 1]].key > key) {
-      active_[j] = active_[j - 1];
+    BandEntry e;
+    e.chain = i;
+    if (checkOrder) {
+      // Bands follow one another, so the top of this one is usually known.
+      e.xTop = c.yLast == ya ? c.xLast : XAt(c, ya);
+      e.xBottom = XAt(c, yb);
+      e.key = 0.5f * (e.xTop + e.xBottom);
+      c.xLast = e.xBottom;
+      c.yLast = yb;
+    } else {
+      e.key = XAt(c, yk);
+    }
+    size_t j = band_.size();
+    band_.push_back(e);
+    while (j > 0 && band_[j - 1].key > e.key) {
+      band_[j] = band_[j - 1];
       --j;
     }
-    active_[j] = v;
+    band_[j] = e;
+  }
+  // Keep active_ in this order for the next band; absent chains go last.
+  if (band_.size() != active_.size()) {
+    absentScratch_.clear();
+    for (uint32_t i : active_) {
+      const Chain& c = chains_[i];
+      if (c.top >= yb || c.bottom <= ya) absentScratch_.push_back(i);
+    }
+    for (size_t k = 0; k < band_.size(); ++k) active_[k] = band_[k].chain;
+    std::copy(absentScratch_.begin(), absentScratch_.end(), active_.begin() + band_.size());
+  } else {
+    for (size_t k = 0; k < band_.size(); ++k) active_[k] = band_[k].chain;
   }
   if (checkOrder) {
     constexpr float kSlack = 1e-3f;
     float top = -INFINITY, bottom = -INFINITY;
     bool crossed = false;
-    for (uint32_t i : active_) {
-      const Chain& c = chains_[i];
-      if (c.top >= yb || c.bottom <= ya) continue;
-      if (c.xTop < top - kSlack || c.xBottom < bottom - kSlack) {
+    for (const BandEntry& e : band_) {
+      if (e.xTop < top - kSlack || e.xBottom < bottom - kSlack) {
         crossed = true;
         break;
       }
-      top = std::max(top, c.xTop);
-      bottom = std::max(bottom, c.xBottom);
+      top = std::max(top, e.xTop);
+      bottom = std::max(bottom, e.xBottom);
     }
     const float parts = std::ceil((yb - ya) * kStrips - 0.01f);
     if (crossed && parts > 1) {
@@ -234,9 +252,8 @@ void ScanConverter::Span(float ya, float yb, FillMode mode, bool checkOrder) {
     }
   }
   int32_t winding = 0;
-  for (uint32_t i : active_) {
-    Chain& c = chains_[i];
-    if (c.top >= yb || c.bottom <= ya) continue;
+  for (const BandEntry& be : band_) {
+    Chain& c = chains_[be.chain];
     const bool before = Filled(winding, mode);
     winding += c.dir;
     const bool after = Filled(winding, mode);

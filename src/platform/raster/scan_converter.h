@@ -50,7 +50,7 @@ class ScanConverter {
     int32_t dir;      // +1 when the contour runs down, -1 up
     float top, bottom;
     float key;
-    float xTop, xBottom;  // x at the top and bottom of the current band
+    float xLast, yLast;  // x at the bottom of the last band swept, and its height
     // A boundary piece not yet deposited: weight (0: none) and its heights.
     float pendingWeight, pendingTop, pendingBottom;
   };
@@ -79,6 +79,12 @@ class ScanConverter {
   std::vector<float> acc_;
   std::vector<float> cover_;
   std::vector<float> events_;
+  struct BandEntry {
+    float key, xTop, xBottom;
+    uint32_t chain;
+  };
+  std::vector<BandEntry> band_;  // chains present in the current band, by key
+  std::vector<uint32_t> absentScratch_;
   int32_t openDir_ = 0;  // direction of the chain being built, 0 if none
   int32_t xmin_ = 0, xmax_ = -1;
   float widthF_ = 0;
