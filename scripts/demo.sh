@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Renders out/demo.png (the standard request) and docs/gallery.png, a
+# labelled contact sheet of every layer and layout feature, with the calligo
+# command in BUILD (default build/). Builds nothing: `make demo` builds first.
+# Every picture and every label on the sheet is rendered by calligo itself;
+# ImageMagick only places the tiles. The tiles also land in docs/examples/
+# for the README.
+set -euo pipefail
+
+BUILD=${1:-build}
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+cd "$ROOT"
+CALLIGO="$BUILD/calligo"
+if [[ ! -x "$CALLIGO" ]]; then
+  echo "demo: $CALLIGO is missing; run 'make demo' (it builds first)" >&2
+  exit 1
+fi
+for tool in convert montage; do
+  command -v "$tool" >/dev/null || { echo "demo: ImageMagick's $tool is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
+done
+
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+mkdir -p out docs/examples
+
+render() { "$CALLIGO" render "$@" >/dev/null; }
+
+# The standard request.
+render --text '你好，世界！Hello' --font 黑体 --size 100 --face red --stroke black:20 \
+  --shadow '#80000000:20:45:5' --margin 25 -o out/demo.png
+cp out/demo.png docs/examples/standard.png
+echo "out/demo.png"
+
+CARD='#F3EFE6'
+INK='#2B2B2B'
+TILE_W=440
+PIC_H=200
+
+# tile NAME TITLE OPTIONS-SHOWN -- calligo render arguments...
+# A tile is the picture centred on a card, with its title and the options
+# that made it written underneath.
+TILES=()
+tile() {
+  local name=$1 title=$2 shown=$3
+  shift 4
+  render "$@" -o "$WORK/$name.png"
+  cp "$WORK/$name.png" "docs/examples/$name.png"
+  render --text "$title" --font 'DejaVu Sans' --bold --size 21 --face "$INK" --margin 4 --whole-text \
+    -o "$WORK/$name-title.png"
+  render --text "$shown" --font 'DejaVu Sans Mono' --size 15 --face '#6A5F4F' --margin 4 --whole-text \
+    -o "$WORK/$name-shown.png"
+  convert "$WORK/$name.png" -resize "$((TILE_W - 20))x$((PIC_H - 10))>" \
+    -background "$CARD" -gravity center -extent "${TILE_W}x${PIC_H}" "$WORK/$name-pic.png"
+  convert "$WORK/$name-title.png" -resize "$((TILE_W - 16))x>" -background "$CARD" -gravity center \
+    -extent "${TILE_W}x30" "$WORK/$name-t.png"
+  convert "$WORK/$name-shown.png" -resize "$((TILE_W - 16))x>" -background "$CARD" -gravity center \
+    -extent "${TILE_W}x26" "$WORK/$name-s.png"
+  convert "$WORK/$name-pic.png" "$WORK/$name-t.png" "$WORK/$name-s.png" -background "$CARD" -append \
+    -gravity south -splice 0x8 "$WORK/$name-tile.png"
+  TILES+=("$WORK/$name-tile.png")
+}
+
+T='你好 Calligo'
+UNEVEN=$'Calligo 文字\n排版\nlays text out'
+WRAPPED='Calligo 排版 lays text out by hand'
+
+# Layers, back to front.
+tile face 'Face' '--face crimson' -- --text "$T" --face crimson
+tile stroke 'Stroke' '--stroke black:20' -- --text "$T" --face gold --stroke black:20
+tile outer 'Outer stroke' '--outer-stroke orange:80:2' -- --text "$T" --face white --stroke black:16 --outer-stroke orange:80:2
+tile hollow 'Hollow face' '--hollow --stroke navy:16' -- --text "$T" --hollow --stroke navy:16
+tile shadow45 'Shadow at 45°' '--shadow #80000000:30:45:5' -- --text "$T" --face '#E03020' --stroke black:12 --shadow '#80000000:30:45:5'
+tile shadow135 'Shadow at 135°' '--shadow #A0203080:30:135:3' -- --text "$T" --face '#F0C020' --stroke '#203080':12 --shadow '#A0203080:30:135:3'
+tile shadow270 'Shadow at 270°, unblurred' '--shadow #F07060:40:270:0 --margin 40' -- --text "$T" --face white --stroke teal:12 --shadow '#F07060:40:270:0' --margin 40
+tile blur 'Final blur' '--blur 4' -- --text "$T" --face '#3060D0' --stroke white:16 --blur 4
+tile background 'Background' '--background #1D2B53' -- --text "$T" --face '#FFEC27' --background '#1D2B53'
+# Layout.
+tile vertical 'Vertical' '--vertical' -- --text '竖排文字 Text' --vertical --face '#8B0000' --stroke white:12 --size 60
+tile vertical_lines 'Vertical, several columns' '--vertical --chars-per-line 5' -- --text '春眠不觉晓处处闻啼鸟' --vertical --chars-per-line 5 --face black --size 56
+tile rtl 'Right to left' '--rtl' -- --text 'Calligo 你好' --rtl --face '#6B3FA0' --stroke white:12
+tile near 'Align near' '--align near' -- --text "$UNEVEN" --align near --face black --size 56
+tile center 'Align center' '--align center' -- --text "$UNEVEN" --align center --face black --size 56
+tile far 'Align far' '--align far' -- --text "$UNEVEN" --align far --face black --size 56
+tile justify 'Justify: wrapped lines fill the longest' '--chars-per-line 10 --align justify' -- --text "$WRAPPED" --chars-per-line 10 --align justify --face black --size 44
+tile distribute 'Distribute: every line fills it' '--chars-per-line 10 --align distribute' -- --text "$WRAPPED" --chars-per-line 10 --align distribute --face black --size 44
+tile spacing 'Character and line spacing' '--char-spacing 16 --line-spacing 20' -- --text "$UNEVEN" --char-spacing 16 --line-spacing 20 --face black --size 44
+tile fit_scale 'Fit: scale into 400×80 px' '--fit scale:400x80' -- --text '春眠不觉晓 处处闻啼鸟' --fit scale:400x80 --face '#005F5F' --background '#DCEFEF'
+tile fit_wrap 'Fit: wrap into 300×200 px, stretched' '--fit wrap:300x200 --stretch --size 50' -- --text '春眠不觉晓处处闻啼鸟夜来风雨' --fit wrap:300x200 --stretch --size 50 --face '#5F005F' --background '#EFDCEF'
+tile whole 'Whole text, italic' '--whole-text --italic --font "DejaVu Serif"' -- --text 'Whole-text shaping: ffi fl' --whole-text --italic --font 'DejaVu Serif' --size 60 --face black --stroke '#C0C0C0':10
+
+# The heading, also rendered by calligo.
+render --text 'Calligo' --font 'DejaVu Serif' --bold --size 110 --face '#FFF4D6' --stroke '#5A2A00':24 \
+  --outer-stroke '#E0A030:90:2' --shadow '#70000000:40:60:6' --margin 30 -o "$WORK/heading.png"
+render --text 'styled text in, pixels out — every picture and label on this sheet is rendered by calligo' \
+  --font 'DejaVu Sans' --size 22 --face '#5A4A3A' --margin 4 -o "$WORK/subheading.png"
+
+montage "${TILES[@]}" -tile 3x -geometry +10+10 -background '#DDD6C8' "$WORK/grid.png"
+GRID_W=$(identify -format '%w' "$WORK/grid.png")
+convert "$WORK/heading.png" "$WORK/subheading.png" -background '#DDD6C8' -gravity center -append \
+  -extent "${GRID_W}x" "$WORK/head.png"
+convert "$WORK/head.png" "$WORK/grid.png" -background '#DDD6C8' -gravity center -append \
+  -bordercolor '#DDD6C8' -border 12 docs/gallery.png
+echo "docs/gallery.png"
