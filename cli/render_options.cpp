@@ -94,10 +94,17 @@ Result ReadColor(std::string_view part, uint32_t& out) {
   return std::nullopt;
 }
 
+// Text from the command line or a file: UTF-8, with each line feed that has
+// no carriage return before it sent as CR LF, the request's own line break
+// (a lone LF would leave the justified arrangements a single line).
 Result ReadText(std::string_view value, std::u16string& out) {
   std::optional<std::u16string> text = Utf8ToUtf16(value);
   if (!text) return Bad("the text is not well-formed UTF-8");
-  out = std::move(*text);
+  out.clear();
+  for (size_t i = 0; i < text->size(); ++i) {
+    if ((*text)[i] == u'\n' && (i == 0 || (*text)[i - 1] != u'\r')) out.push_back(u'\r');
+    out.push_back((*text)[i]);
+  }
   return std::nullopt;
 }
 
@@ -348,6 +355,7 @@ const char* const kRenderFooter =
     "(--stroke black:30 with --size 100 is a 10-pixel pen); other lengths are pixels.\n"
     "Colours: #RRGGBB, #AARRGGBB (alpha first), 0xAARRGGBB, #RGB or a CSS colour name;\n"
     "none switches a layer off. Angles are whole degrees, 0 pointing right, 90 down.\n"
+    "Line breaks in --text, --text-file, --prefix and --suffix are sent as CR LF.\n"
     "Options on the command line override the same fields of --request FILE.json.\n"
     "\n"
     "Example:\n"

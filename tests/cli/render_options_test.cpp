@@ -28,6 +28,7 @@ struct OptionCase {
 TEST(RenderOptions, EachOptionSetsItsFields) {
   const OptionCase cases[] = {
       {{"--text", "你好 Hi"}, [](auto& r) { r.text = u"你好 Hi"; }},
+      {{"--text", "a\nb\r\nc\rd\n"}, [](auto& r) { r.text = u"a\r\nb\r\nc\rd\r\n"; }},
       {{"--prefix", "<", "--suffix", ">"}, [](auto& r) { r.prefix = u"<", r.suffix = u">"; }},
       {{"--font", "DejaVu Sans"}, [](auto& r) { r.fontInfo.faceName = u"DejaVu Sans"; }},
       {{"--size", "48"}, [](auto& r) { r.fontInfo.size = 48; }},
