@@ -11,8 +11,9 @@
 //    world transform that scales the path down by the same factor, and that
 //    bitmap is stretched back over the whole target with the bicubic filter,
 //    which softens its edge without a blur pass.
-// When both layers need a bitmap of the same size the shadow's bitmap is
-// cleared and used again rather than allocated afresh.
+// When the outer stroke's bitmap can hold the shadow's window, the shadow is
+// painted in a window of that size and the bitmap is cleared and used again
+// for the outer stroke rather than allocated afresh.
 
 #include <optional>
 #include <utility>
@@ -83,13 +84,21 @@ void CLumTextBase::ComposeLayers(platform::Path* textPath, platform::Graphics* g
   std::optional<platform::Bitmap> scratch;
 
   ShadowLayer& shadow = style.shadow;
+  OuterStrokeLayer& outer = style.outerStroke;
+  const bool paintOuter = outer.paint.enabled != 0 && outer.paint.width != 0;
+  const auto reduced =
+      paintOuter ? render::ReducedSize(bitmap->Width(), bitmap->Height(), outer.blur.radius)
+                 : std::nullopt;
+
   if (shadow.paint.enabled != 0 && shadow.paint.width != 0) {
     const auto offset = render::ShadowOffset(shadow.paint.width, fontSize, shadow.angle);
-    const auto window =
-        offset && !textPath->IsEmpty()
-            ? render::ShadowWindow(textPath->ControlBounds(), bitmap->Width(), bitmap->Height(),
-                                   *offset, shadow.blur.effect.Radius())
-            : std::nullopt;
+    auto window = offset && !textPath->IsEmpty()
+                      ? render::ShadowWindow(textPath->ControlBounds(), bitmap->Width(),
+                                             bitmap->Height(), *offset, shadow.blur.effect.Radius())
+                      : std::nullopt;
+    if (window && reduced) {
+      window = render::GrowWindow(*window, *reduced, bitmap->Width(), bitmap->Height());
+    }
     platform::Bitmap* layer =
         window ? TransparentBitmap(scratch, window->width, window->height) : nullptr;
     if (layer != nullptr) {
@@ -107,10 +116,8 @@ void CLumTextBase::ComposeLayers(platform::Path* textPath, platform::Graphics* g
     }
   }
 
-  OuterStrokeLayer& outer = style.outerStroke;
-  if (outer.paint.enabled != 0 && outer.paint.width != 0) {
+  if (paintOuter) {
     const float radius = outer.blur.radius;
-    const auto reduced = render::ReducedSize(bitmap->Width(), bitmap->Height(), radius);
     platform::Bitmap* layer =
         reduced ? TransparentBitmap(scratch, reduced->width, reduced->height) : nullptr;
     if (layer != nullptr) {

@@ -67,4 +67,11 @@ int32_t BlurReach(float radius);
 std::optional<PixelRect> ShadowWindow(const platform::RectF& pathBounds, int32_t canvasWidth,
                                       int32_t canvasHeight, PixelOffset offset, float blurRadius);
 
+// The shadow's window widened to `size` (the outer stroke's bitmap, painted
+// next) so that one bitmap serves both layers: the widened window still holds
+// the original and stays on the canvas. Unchanged when `size` is smaller
+// than the window or larger than the canvas in either direction.
+PixelRect GrowWindow(const PixelRect& window, PixelSize size, int32_t canvasWidth,
+                     int32_t canvasHeight);
+
 }  // namespace calligo::render

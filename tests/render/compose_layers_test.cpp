@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -325,6 +326,37 @@ TEST(ComposeLayers, BlurredShadowMatchesTheWholeBitmapReference) {
     Composer composer;
     composer.shape = c.shape;
     EXPECT_EQ(composer.Run(style), ReferenceShadow(c.shape, kColor, c.dx, c.dy, c.radius));
+  }
+}
+
+// With an outer stroke the shadow's bitmap is shared with it; the picture is
+// still the shadow with the outer stroke drawn over it.
+TEST(ComposeLayers, ShadowAndOuterStrokeShareABitmapUnseen) {
+  constexpr uint32_t kShadow = 0x80102030;
+  constexpr uint32_t kOuter = 0xFF2040A0;
+  for (float radius : {1.0f, 2.0f}) {
+    SCOPED_TRACE(radius);
+    StyleInfo both = BareStyle();
+    both.shadow.paint = {1, kShadow, 0, 0, 20, {}};
+    both.shadow.angle = 45;
+    both.shadow.blur.SetRadius(2.0f);
+    both.outerStroke.paint = {1, kOuter, 0, 0, 20, {}};
+    both.outerStroke.blur.SetRadius(radius);
+    StyleInfo outerOnly = BareStyle();
+    outerOnly.outerStroke.paint = both.outerStroke.paint;
+    outerOnly.outerStroke.blur.SetRadius(radius);
+
+    auto expected = platform::Bitmap::Create(kWidth, kHeight);
+    auto outer = platform::Bitmap::Create(kWidth, kHeight);
+    ASSERT_TRUE(expected && outer);
+    const std::vector<uint32_t> shadow = ReferenceShadow(kRect, kShadow, 4, 4, 2.0f);
+    const std::vector<uint32_t> stroke = Composer{}.Run(outerOnly);
+    std::copy(shadow.begin(), shadow.end(), expected->Pixels());
+    std::copy(stroke.begin(), stroke.end(), outer->Pixels());
+    platform::Graphics::FromImage(&*expected).DrawImage(*outer, {0, 0, kWidth, kHeight},
+                                                        {0, 0, kWidth, kHeight});
+    EXPECT_EQ(Composer{}.Run(both),
+              std::vector<uint32_t>(expected->Pixels(), expected->Pixels() + kWidth * kHeight));
   }
 }
 
