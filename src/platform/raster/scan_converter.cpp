@@ -4,9 +4,39 @@
 #include <climits>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace calligo::platform::raster {
 
 namespace {
+
+// Prefix sums of the accumulation buffer, clamped to 0..1; clears it as it goes.
+void ResolveRow(float* acc, float* cover, int32_t n) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  __m128 run = _mm_setzero_ps();
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+  for (; i + 4 <= n; i += 4) {
+    __m128 v = _mm_loadu_ps(acc + i);
+    _mm_storeu_ps(acc + i, zero);
+    v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 4)));
+    v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 8)));
+    v = _mm_add_ps(v, run);
+    run = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3));
+    _mm_storeu_ps(cover + i, _mm_min_ps(_mm_max_ps(v, zero), one));
+  }
+  float sum = _mm_cvtss_f32(run);
+#else
+  float sum = 0;
+#endif
+  for (; i < n; ++i) {
+    sum += acc[i];
+    acc[i] = 0;
+    cover[i] = std::clamp(sum, 0.0f, 1.0f);
+  }
+}
 
 bool Filled(int32_t winding, FillMode mode) {
   return mode == FillMode::Winding ? winding != 0 : (winding & 1) != 0;
@@ -329,14 +359,9 @@ void ScanConverter::Render(const Outline& outline, FillMode mode, int32_t width,
       for (uint32_t i : active_) Flush(chains_[i]);
     }
     if (xmax_ >= xmin_) {
-      float run = 0;
       float* acc = acc_.data();
       const int32_t end = std::min(xmax_ + 1, width);
-      for (int32_t x = xmin_; x < end; ++x) {
-        run += acc[x];
-        acc[x] = 0;
-        cover_[static_cast<size_t>(x - xmin_)] = std::clamp(run, 0.0f, 1.0f);
-      }
+      ResolveRow(acc + xmin_, cover_.data(), end - xmin_);
       for (int32_t x = end; x <= xmax_; ++x) acc[x] = 0;
       sink.Row(row, xmin_, end, cover_.data());
       xmin_ = INT32_MAX;
