@@ -276,6 +276,32 @@ class StreamDecoder {
   bool wide_ = false;
 };
 
+// The request nests five levels deep (a colour stop in a layer); a document
+// nested far deeper would only exhaust the stack of the recursive parser.
+constexpr int kMaxNesting = 32;
+
+bool NestedTooDeep(std::string_view json) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < json.size(); ++i) {
+    const char c = json[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxNesting) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string RequestToJson(const client::Request& request) {
@@ -287,6 +313,9 @@ std::string RequestToJson(const client::Request& request) {
 }
 
 void ApplyRequestJson(std::string_view json, client::Request& request) {
+  if (NestedTooDeep(json)) {
+    throw RequestFormatError("nested more than " + std::to_string(kMaxNesting) + " levels deep");
+  }
   Json document;
   try {
     document = Json::parse(json.begin(), json.end());

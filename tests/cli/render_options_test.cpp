@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,37 @@ TEST(Colors, AcceptedFormsAndRefusals) {
     EXPECT_EQ(ParseColor(c.text), c.argb);
   }
   EXPECT_EQ(FormatColor(0x0080FFFF), "#0080FFFF");
+}
+
+}  // namespace
+}  // namespace calligo::cli
+
+namespace calligo::cli {
+namespace {
+
+// Whatever a person types, parsing ends in a request or a message: no
+// exception leaves it and every refusal says something.
+TEST(RenderOptions, RandomCommandLinesEndInARequestOrAMessage) {
+  const char* const words[] = {
+      "--text", "--size", "--stroke", "--shadow", "--outer-stroke", "--fit", "--align", "--limit-scale",
+      "--blur", "--face", "--stretch", "--stretch=", "--rtl=maybe", "--bold=0", "-o", "--request", "--",
+      "-", ":", "::::", "red:", "#", "0x", "1e39", "-2147483649", "nan", "wrap:0x0", "scale:1x1", "x",
+      ",", "1,", "\xC3", "none", "",
+  };
+  const uint32_t seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<std::string> args;
+    const size_t count = random() % 6;
+    for (size_t k = 0; k < count; ++k) args.emplace_back(words[random() % std::size(words)]);
+    SCOPED_TRACE(::testing::PrintToString(args));
+    ParsedRender parsed;
+    ASSERT_NO_THROW(parsed = ParseRenderArguments(args));
+    if (parsed.exitCode > 0) {
+      EXPECT_FALSE(parsed.message.empty());
+    }
+  }
 }
 
 }  // namespace

@@ -99,6 +99,8 @@ TEST(RequestJson, MistakesNameTheirField) {
       {R"([1, 2])", "expected an object"},
       {R"({"text": "a",})", "not valid JSON"},
       {"", "not valid JSON"},
+      {"{\"text\": \"[[[[\", \"prefix\": [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}",
+       "nested more than 32 levels deep"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
