@@ -1,23 +1,263 @@
 #!/usr/bin/env bash
-# Runs every benchmark program in BUILD (default build-bench/) with the test
-# fonts pinned, printing the tables and keeping JSON results in out/bench/.
-# Builds nothing: `make bench` builds first.
+# Benchmarks. Builds nothing: `make bench` builds first.
+#
+#   scripts/bench.sh [BUILD] [--e2e | --micro] [--runs N]
+#
+# BUILD defaults to build-bench/. With no switch, runs the micro benchmarks
+# (every BUILD/*_bench program, briefly) and then the end-to-end table;
+# --micro runs only the micro benchmarks, at their full length; --e2e only
+# the table. --runs N: at least N timed runs per command (default 20).
+#
+# The end-to-end table times, for two requests (the standard one-line request
+# and a 200-character, 4-line mixed CJK/Latin request with the same style):
+#   calligo-host    the host process serving the request from a shared block
+#                   (made afresh before every run, outside the timing)
+#   caller + host   a caller program creating the block, writing the request,
+#                   starting the host and reading the reply
+#   ImageMagick     `convert` drawing the same picture from the same font file:
+#                   blurred offset shadow, stroke under the face, raw RGBA out
+#   floor           a process that only starts, initialises fontconfig and
+#                   opens the font
+#   in-process      the same render inside one process, warm and first run
+# with hyperfine (-N, no shell), all in one run, and prints ratios, since
+# absolute times drift with the machine's load. Results are kept in
+# out/bench/ (hyperfine JSON, the table as e2e.txt).
 set -euo pipefail
 
-BUILD=${1:-build-bench}
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=build-bench
+MODE=both
+RUNS=20
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --e2e) MODE=e2e ;;
+    --micro) MODE=micro ;;
+    --runs)
+      [[ $# -ge 2 && "$2" =~ ^[1-9][0-9]*$ ]] || { echo "bench: --runs needs a positive number" >&2; exit 2; }
+      RUNS=$2
+      shift
+      ;;
+    -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+    -*) echo "bench: unknown option $1 (see --help)" >&2; exit 2 ;;
+    *) BUILD=$1 ;;
+  esac
+  shift
+done
 cd "$ROOT"
-mkdir -p out/bench
+[[ "$BUILD" = /* ]] || BUILD="$ROOT/$BUILD"
+OUT="$ROOT/out/bench"
+mkdir -p "$OUT"
+# The fonts the tests see, whatever else is installed: every program below
+# finds the same faces.
 export FONTCONFIG_FILE="$ROOT/tests/fixtures/fonts.conf"
 
-shopt -s nullglob
-programs=("$BUILD"/*_bench)
-if [[ ${#programs[@]} -eq 0 ]]; then
-  echo "bench: no benchmark programs in $BUILD; run 'make bench'" >&2
-  exit 1
-fi
-for program in "${programs[@]}"; do
-  name=$(basename "$program")
-  echo "== $name"
-  "$program" --benchmark_out="out/bench/$name.json" --benchmark_out_format=json
-done
+run_micro() {
+  local brief=$1
+  shopt -s nullglob
+  local programs=("$BUILD"/*_bench)
+  shopt -u nullglob
+  if [[ ${#programs[@]} -eq 0 ]]; then
+    echo "bench: no benchmark programs in $BUILD; run 'make bench'" >&2
+    exit 1
+  fi
+  local extra=()
+  [[ $brief == yes ]] && extra=(--benchmark_min_time=0.05)
+  for program in "${programs[@]}"; do
+    local name
+    name=$(basename "$program")
+    echo "== $name"
+    "$program" --benchmark_out="$OUT/$name.json" --benchmark_out_format=json "${extra[@]}"
+  done
+}
+
+# ---------------------------------------------------------------- end to end
+
+FONT_FILE=/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc
+STANDARD_TEXT='你好，世界！Hello'
+# 200 characters in 4 lines.
+LONG_LINES=(
+  '春眠不觉晓，处处闻啼鸟。Spring sleep, birds sing at dawn. 夜来风雨'
+  '花落知多少。Calligo draws 文字 with stroke and shadow, 一字一格'
+  '床前明月光，疑是地上霜。Moonlight on the floor; 举头望明月，低头思故乡'
+  'Text effects for all: 红色的字，黑色的边，and a soft 阴影 below.'
+)
+# The style of both requests: 100 px, red face, black stroke of width 20
+# (20/300 em = 6.667 px), shadow 50% black at distance 20 (6.667 px) and 45°
+# with blur radius 5, margin 25 (12.5 px each side).
+STYLE=(--font 黑体 --size 100 --face '#FFFF0000' --stroke '#FF000000:20'
+       --shadow '#80000000:20:45:5' --margin 25)
+# The same picture for ImageMagick: pixel sizes at 72 dpi, the text's top
+# left at the half margin, the shadow 6.667 * cos 45° = 4.7 px further right
+# and down, blurred with sigma = radius / 2 as the host's blur does.
+IM_POINTSIZE=100
+IM_STROKE=6.667
+IM_AT=+12+12
+IM_SHADOW_AT=+17+17
+IM_SIGMA=2.5
+
+BLOCKS=()
+WORK=""
+cleanup() {
+  local name
+  for name in "${BLOCKS[@]}"; do
+    "$BUILD/make_block" --remove "$name" 2>/dev/null || rm -f "/dev/shm/$name"
+  done
+  [[ -n "$WORK" ]] && rm -rf "$WORK"
+}
+
+need_tools() {
+  local missing=() tool
+  for tool in hyperfine convert python3; do
+    command -v "$tool" >/dev/null || missing+=("$tool")
+  done
+  if [[ ${#missing[@]} -gt 0 ]]; then
+    echo "bench: missing ${missing[*]}; run scripts/install-deps.sh" >&2
+    exit 1
+  fi
+  for tool in calligo calligo-host floor make_block e2e_drive e2e_inprocess; do
+    if [[ ! -x "$BUILD/$tool" ]]; then
+      echo "bench: $BUILD/$tool is missing; run 'make bench'" >&2
+      exit 1
+    fi
+  done
+  if [[ ! -r "$FONT_FILE" ]]; then
+    echo "bench: $FONT_FILE is missing; run scripts/install-deps.sh" >&2
+    exit 1
+  fi
+  if [[ ! -d /dev/shm || ! -w /dev/shm ]]; then
+    echo "bench: /dev/shm is not writable" >&2
+    exit 1
+  fi
+}
+
+# time_request KEY TEXT: dumps the request, checks the host's reply, and times
+# the five commands with hyperfine into $OUT/e2e-KEY.json.
+time_request() {
+  local key=$1 text=$2
+  local request="$WORK/$key.req" block="calligo-bench-$$-$key"
+  BLOCKS+=("$block")
+
+  "$BUILD/calligo" render --text "$text" "${STYLE[@]}" --dump-request "$request" \
+    -o "$OUT/e2e-$key.png" >/dev/null
+  "$BUILD/make_block" "$block" "$request"
+  "$BUILD/calligo-host" "$block"
+  local size
+  if ! size=$("$BUILD/make_block" --check "$block"); then
+    echo "bench: calligo-host wrote no reply for the $key request" >&2
+    exit 1
+  fi
+  local width=${size% *} height=${size#* }
+  echo "$width $height" >"$WORK/$key.size"
+
+  # ImageMagick reads "\n" in -annotate text as a line break.
+  local imtext=${text//$'\r\n'/\\n}
+  imtext=${imtext//$'\n'/\\n}
+  local convert_cmd="convert -size ${width}x${height} xc:none -font $FONT_FILE"
+  convert_cmd+=" -density 72 -pointsize $IM_POINTSIZE -gravity northwest"
+  convert_cmd+=" ( +clone -fill '#00000080' -stroke none -annotate $IM_SHADOW_AT '$imtext'"
+  convert_cmd+=" -blur 0x$IM_SIGMA ) -composite"
+  convert_cmd+=" -fill '#FF0000' -stroke '#000000' -strokewidth $IM_STROKE -annotate $IM_AT '$imtext'"
+  convert_cmd+=" -stroke none -annotate $IM_AT '$imtext'"
+  convert_cmd+=" -depth 8 RGBA:$WORK/$key-im.raw"
+
+  echo "timing the $key request (${width}x${height}), at least $RUNS runs per command..." >&2
+  hyperfine -N --warmup 3 --min-runs "$RUNS" --style basic \
+    --export-json "$OUT/e2e-$key.json" \
+    --prepare "$BUILD/make_block $block $request" -n host "$BUILD/calligo-host $block" \
+    --prepare true -n drive "$BUILD/e2e_drive $request $BUILD/calligo-host" \
+    --prepare true -n imagemagick "$convert_cmd" \
+    --prepare true -n floor "$BUILD/floor" \
+    >"$OUT/e2e-$key.log" 2>&1 || {
+      cat "$OUT/e2e-$key.log" >&2
+      echo "bench: hyperfine failed for the $key request" >&2
+      exit 1
+    }
+  # ImageMagick's picture next to the host's, to compare by eye.
+  convert -size "${width}x${height}" -depth 8 "RGBA:$WORK/$key-im.raw" \
+    "$OUT/e2e-$key-imagemagick.png"
+}
+
+run_e2e() {
+  need_tools
+  WORK=$(mktemp -d "${TMPDIR:-/tmp}/calligo-bench.XXXXXX")
+  trap cleanup EXIT
+  trap 'exit 130' INT TERM
+
+  # Builds the font cache of the pinned configuration before anything is timed.
+  "$BUILD/floor" || { echo "bench: the floor program found no font" >&2; exit 1; }
+
+  local long_text
+  long_text=$(printf '%s\n' "${LONG_LINES[@]}")
+  time_request standard "$STANDARD_TEXT"
+  time_request long "$long_text"
+
+  echo "timing the in-process runs..." >&2
+  "$BUILD/e2e_inprocess" --runs "$((RUNS * 2))" "$WORK/standard.req" "$WORK/long.req" \
+    >"$WORK/inprocess.txt"
+
+  python3 - "$OUT" "$WORK" <<'PY' | tee "$OUT/e2e.txt"
+import json, re, sys
+out, work = sys.argv[1], sys.argv[2]
+keys = ["standard", "long"]
+heads = {"standard": "standard (1 line)", "long": "200 chars, 4 lines"}
+res = {}
+for k in keys:
+    with open(f"{out}/e2e-{k}.json") as f:
+        res[k] = {r["command"]: r for r in json.load(f)["results"]}
+inproc, startup = {}, None
+with open(f"{work}/inprocess.txt") as f:
+    for line in f:
+        m = re.match(r"startup=([\d.]+)", line)
+        if m:
+            startup = float(m.group(1))
+            continue
+        parts = line.split()
+        k = parts[0].rsplit("/", 1)[-1].removesuffix(".req")
+        vals = dict(p.split("=") for p in parts[2:])
+        inproc[k] = {n: float(v) for n, v in vals.items()}
+size = {k: open(f"{work}/{k}.size").read().split() for k in keys}
+
+def ms(seconds):
+    return f"{seconds * 1000:8.1f} ms"
+
+def timed(r):
+    cpu = (r["user"] + r["system"]) * 1000
+    return f"{ms(r['median'])}  (cpu {cpu:5.1f})"
+
+rows = [("picture", {k: "x".join(size[k]) for k in keys})]
+labels = [("host", "calligo-host process"), ("drive", "caller + host"),
+          ("imagemagick", "ImageMagick convert"), ("floor", "floor: start, fontconfig, font")]
+for name, label in labels:
+    rows.append((label, {k: timed(res[k][name]) for k in keys}))
+rows.append(("in-process render, warm", {k: f"{inproc[k]['median']:8.1f} ms" for k in keys}))
+rows.append(("in-process render, first", {k: f"{inproc[k]['first']:8.1f} ms" for k in keys}))
+
+def ratio(a, b):
+    return a["median"] / b["median"]
+
+im = {k: ratio(res[k]["imagemagick"], res[k]["host"]) for k in keys}
+fl = {k: ratio(res[k]["host"], res[k]["floor"]) for k in keys}
+rows.append(("ImageMagick / host (aim >= 10)",
+             {k: f"{im[k]:6.1f} x  {'ok' if im[k] >= 10 else 'below aim'}" for k in keys}))
+rows.append(("host / floor (aim <= 1.5, standard)",
+             {k: f"{fl[k]:6.2f} x  {'ok' if fl[k] <= 1.5 or k != 'standard' else 'above aim'}"
+              for k in keys}))
+rows.append(("host - floor",
+             {k: ms(res[k]["host"]["median"] - res[k]["floor"]["median"]) for k in keys}))
+
+w0 = max(len(r[0]) for r in rows)
+w = {k: max(len(heads[k]), *(len(r[1][k]) for r in rows)) for k in keys}
+print(f"{'':{w0}}  " + "  ".join(f"{heads[k]:>{w[k]}}" for k in keys))
+for label, cells in rows:
+    print(f"{label:{w0}}  " + "  ".join(f"{cells[k]:>{w[k]}}" for k in keys))
+runs = min(len(r["times"]) for k in keys for r in res[k].values())
+print(f"medians of at least {runs} runs (hyperfine -N, wall clock; cpu = user + system);"
+      f" platform start-up in process {startup:.1f} ms")
+PY
+}
+
+case "$MODE" in
+  micro) run_micro no ;;
+  e2e) run_e2e ;;
+  both) run_micro yes; echo; run_e2e ;;
+esac
