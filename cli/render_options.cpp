@@ -327,9 +327,9 @@ const FlagOption kFlagOptions[] = {
      }},
     {"--hollow", "Layers", "leave the letters unfilled (stroke, outer stroke and shadow stay)",
      [](bool on, client::Request& r) { r.styleInfo.face.hollow = on; }},
-    {"--vertical", "Layout", "vertical columns, top to bottom, right to left",
+    {"--vertical", "Layout", "vertical columns, top to bottom; the first column on the left unless --rtl",
      [](bool on, client::Request& r) { r.layoutInfo.vertical = on; }},
-    {"--rtl", "Layout", "right to left: reverse the characters of each line (vertical: the column order)",
+    {"--rtl", "Layout", "right to left: reverse the characters of each line; vertical text: the first column on the right",
      [](bool on, client::Request& r) { r.layoutInfo.leftToRight = !on; }},
     {"--whole-text", "Layout", "draw the text as one run (shaped as a whole) instead of character by character",
      [](bool on, client::Request& r) { r.layoutInfo.wholeText = on; }},
@@ -401,9 +401,11 @@ ParsedRender ParseRenderArguments(const std::vector<std::string>& args) {
   }
   std::string stretch;
   CLI::Option* stretchOption =
-      app.add_flag("--stretch{auto}", stretch,
-                   "with --fit wrap: stretch the text across the box; --stretch=width|height|none "
-                   "picks the direction (auto: across the lines)")
+      app.add_option("--stretch", stretch,
+                     "with --fit wrap: stretch the text to the box; auto (the default) stretches "
+                     "horizontal text to the box height and vertical text to its width")
+          ->expected(0, 1)
+          ->type_name("[auto|width|height|none]")
           ->group("Layout");
 
   app.add_option("-o,--output", command.outputPng, "write the picture as an RGBA PNG")
@@ -468,6 +470,7 @@ ParsedRender ParseRenderArguments(const std::vector<std::string>& args) {
     if (flagOptions[i]->count() > 0) kFlagOptions[i].apply(flags[i], command.request);
   }
   if (stretchOption->count() > 0) {
+    if (stretch.empty()) stretch = "auto";
     bool known = false;
     for (const StretchMode& m : kStretchModes) {
       if (stretch == m.name) command.request.layoutInfo.stretchMode = m.mode, known = true;

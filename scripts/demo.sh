@@ -76,7 +76,7 @@ tile blur 'Final blur' '--blur 4' -- --text "$T" --face '#3060D0' --stroke white
 tile background 'Background' '--background #1D2B53' -- --text "$T" --face '#FFEC27' --background '#1D2B53'
 # Layout.
 tile vertical 'Vertical' '--vertical' -- --text '竖排文字 Text' --vertical --face '#8B0000' --stroke white:12 --size 60
-tile vertical_lines 'Vertical, several columns' '--vertical --chars-per-line 5' -- --text '春眠不觉晓处处闻啼鸟' --vertical --chars-per-line 5 --face black --size 56
+tile vertical_lines 'Vertical columns, right to left' '--vertical --rtl --chars-per-line 5' -- --text '春眠不觉晓处处闻啼鸟' --vertical --rtl --chars-per-line 5 --face black --size 56
 tile rtl 'Right to left' '--rtl' -- --text 'Calligo 你好' --rtl --face '#6B3FA0' --stroke white:12
 tile near 'Align near' '--align near' -- --text "$UNEVEN" --align near --face black --size 56
 tile center 'Align center' '--align center' -- --text "$UNEVEN" --align center --face black --size 56

@@ -73,6 +73,7 @@ TEST(RenderOptions, EachOptionSetsItsFields) {
          r.layoutInfo.stretchMode = 3;
        }},
       {{"--stretch=height"}, [](auto& r) { r.layoutInfo.stretchMode = 2; }},
+      {{"--stretch", "width", "--vertical"}, [](auto& r) { r.layoutInfo.stretchMode = 1, r.layoutInfo.vertical = 1; }},
       {{"--limit-scale", "1.5,2"},
        [](auto& r) { r.layoutInfo.limitScale = 1, r.layoutInfo.maxScaleX = 1.5f, r.layoutInfo.maxScaleY = 2; }},
       {{"--whole-text"}, [](auto& r) { r.layoutInfo.wholeText = 1; }},
