@@ -23,6 +23,7 @@
 #include "platform/platform.h"
 #include "png_file.h"
 #include "render_options.h"
+#include "subcommand.h"
 #include "request_json.h"
 #include "text_codec.h"
 
@@ -229,16 +230,9 @@ int RunEncode(const std::vector<std::string>& args, std::ostream& out, std::ostr
   app.add_option("FILE.json", input, "the request in JSON; - reads standard input")->required();
   app.add_option("-o,--output", output, "write here instead of standard output")->type_name("FILE");
   app.footer(kExitCodesHelp);
-  std::vector<const char*> argv{"calligo encode"};
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  try {
-    app.parse(static_cast<int>(argv.size()), argv.data());
-  } catch (const CLI::CallForHelp&) {
-    out << app.help();
-    return kExitOk;
-  } catch (const CLI::ParseError& e) {
-    err << "calligo encode: " << e.what() << "\nRun 'calligo encode --help' for the options.\n";
-    return kExitUsage;
+  if (const std::optional<ParseOutcome> done = ParseSubcommand(app, "calligo encode", args)) {
+    (done->exitCode == kExitOk ? out : err) << done->message << (done->exitCode == kExitOk ? "" : "\n");
+    return done->exitCode;
   }
 
   std::string why;
@@ -278,16 +272,9 @@ int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
   app.add_option("FILE", input, "the request stream; - reads standard input")->required();
   app.add_flag("--block", block, "FILE is a whole block: status word, request length, then the stream");
   app.footer(kExitCodesHelp);
-  std::vector<const char*> argv{"calligo decode"};
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  try {
-    app.parse(static_cast<int>(argv.size()), argv.data());
-  } catch (const CLI::CallForHelp&) {
-    out << app.help();
-    return kExitOk;
-  } catch (const CLI::ParseError& e) {
-    err << "calligo decode: " << e.what() << "\nRun 'calligo decode --help' for the options.\n";
-    return kExitUsage;
+  if (const std::optional<ParseOutcome> done = ParseSubcommand(app, "calligo decode", args)) {
+    (done->exitCode == kExitOk ? out : err) << done->message << (done->exitCode == kExitOk ? "" : "\n");
+    return done->exitCode;
   }
 
   std::string why;
@@ -333,16 +320,9 @@ int RunFonts(const std::vector<std::string>& args, std::ostream& out, std::ostre
       "Fonts come from fontconfig, plus the folders in CALLIGO_FONT_DIRS (':'-separated).\n"
       "CALLIGO_FONT_SUBSTITUTES='name=family1,family2;name2=...' adds or replaces substitutes.\n\n" +
       std::string(kExitCodesHelp));
-  std::vector<const char*> argv{"calligo fonts"};
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  try {
-    app.parse(static_cast<int>(argv.size()), argv.data());
-  } catch (const CLI::CallForHelp&) {
-    out << app.help();
-    return kExitOk;
-  } catch (const CLI::ParseError& e) {
-    err << "calligo fonts: " << e.what() << "\nRun 'calligo fonts --help' for the options.\n";
-    return kExitUsage;
+  if (const std::optional<ParseOutcome> done = ParseSubcommand(app, "calligo fonts", args)) {
+    (done->exitCode == kExitOk ? out : err) << done->message << (done->exitCode == kExitOk ? "" : "\n");
+    return done->exitCode;
   }
 
   platform::Startup();

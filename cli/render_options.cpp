@@ -17,6 +17,7 @@
 #include "exit_codes.h"
 #include "platform/checked.h"
 #include "request_json.h"
+#include "subcommand.h"
 #include "text_codec.h"
 
 namespace calligo::cli {
@@ -423,17 +424,9 @@ ParsedRender ParseRenderArguments(const std::vector<std::string>& args) {
   app.add_flag("--in-process", command.inProcess, "render inside calligo, without starting the host")
       ->group("Running");
 
-  std::vector<const char*> argv{"calligo render"};
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  try {
-    app.parse(static_cast<int>(argv.size()), argv.data());
-  } catch (const CLI::CallForHelp&) {
-    parsed.exitCode = kExitOk;
-    parsed.message = app.help();
-    return parsed;
-  } catch (const CLI::ParseError& e) {
-    parsed.exitCode = kExitUsage;
-    parsed.message = std::string("calligo render: ") + e.what() + "\nRun 'calligo render --help' for the options.";
+  if (const std::optional<ParseOutcome> done = ParseSubcommand(app, "calligo render", args)) {
+    parsed.exitCode = done->exitCode;
+    parsed.message = done->message;
     return parsed;
   }
 
