@@ -110,7 +110,7 @@ Status Graphics::DrawPath(const Pen& pen, const Path& path) {
   raster::FlattenPath(path, Matrix::Identity(), style.tolerance, world_,
                       DeviceBox(*target_, 1.0 + style.halfWidth * scale), &s.polylines);
   s.outline.Clear();
-  raster::StrokePolylines(s.polylines, style, world_, &s.outline);
+  raster::StrokePolylines(s.polylines, style, world_, DeviceBox(*target_, 1.0), &s.outline);
   SolidSink sink(*target_, color);
   s.converter.Render(s.outline, FillMode::Winding, target_->Width(), target_->Height(), sink);
   return Status::Ok;

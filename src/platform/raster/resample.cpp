@@ -79,6 +79,9 @@ bool OutputRange(double d0, double len, int32_t size, int32_t* first, int32_t* l
 
 }  // namespace
 
+// Taps beyond the source's edge that still count, for extreme reductions.
+constexpr double kEdgeTaps = 64;
+
 double CubicKernel(double t) {
   constexpr double a = -0.5;
   t = std::abs(t);
@@ -103,7 +106,9 @@ void BuildTaps(int32_t out0, int32_t out1, double dst0, double dstLen, double sr
     const int32_t last = static_cast<int32_t>(std::clamp(j1, lod, hid));
     w.assign(static_cast<size_t>(last - first + 1), 0.0);
     double sum = 0;
-    for (double j = j0; j <= j1; ++j) {
+    // Taps far beyond the source add nothing new: they would repeat its edge.
+    const double from = std::max(j0, lod - kEdgeTaps), to = std::min(j1, hid + kEdgeTaps);
+    for (double j = from; j <= to; ++j) {
       const double k = CubicKernel((j - u) / widen);
       w[static_cast<size_t>(static_cast<int32_t>(std::clamp(j, lod, hid)) - first)] += k;
       sum += k;

@@ -2,14 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 namespace calligo::platform::raster {
 
 namespace {
 
-// More chords per join than this only matter for pens millions of pixels wide.
-constexpr int kMaxArcChords = 4096;
+// Halvings of a quarter arc: 2^-30 of a quarter turn is finer than any
+// visible chord of a pen narrower than about 1e17 pixels.
+constexpr int kMaxArcDepth = 30;
 
 struct V {
   double x, y;
@@ -20,12 +22,8 @@ V operator*(double s, V a) { return {s * a.x, s * a.y}; }
 
 class FigureStroker {
  public:
-  FigureStroker(const StrokeStyle& style, const Matrix& toDevice, Outline* out)
-      : style_(style), toDevice_(toDevice), out_(out) {
-    const double h = style.halfWidth;
-    const double c = 1.0 - style.tolerance / h;
-    maxArcStep_ = c > 0 ? 2.0 * std::acos(c) : 2.0;
-  }
+  FigureStroker(const StrokeStyle& style, const Matrix& toDevice, const Box& visible, Outline* out)
+      : style_(style), toDevice_(toDevice), visible_(visible), out_(out) {}
 
   void Stroke(const PointF* pts, uint32_t count, bool closed) {
     if (!Load(pts, count, closed)) return;
@@ -124,14 +122,16 @@ class FigureStroker {
     outer.push_back(p + h * ua);
     switch (style_.join) {
       case LineJoin::Round: {
-        const int k = static_cast<int>(
-            std::min<double>(kMaxArcChords, std::ceil(std::abs(angle) / maxArcStep_)));
-        const double step = angle / k;
-        const double cs = std::cos(step), sn = std::sin(step);
+        // Quarter turns at most, each refined where it can be seen.
+        const int quarters = static_cast<int>(std::ceil(std::abs(angle) / (0.5 * M_PI) - 1e-9));
+        const double step = angle / std::max(quarters, 1);
         V u = ua;
-        for (int i = 1; i < k; ++i) {
-          u = {u.x * cs - u.y * sn, u.x * sn + u.y * cs};
-          outer.push_back(p + h * u);
+        for (int i = 1; i <= quarters; ++i) {
+          const V next = i == quarters ? so * nb : V{u.x * std::cos(step) - u.y * std::sin(step),
+                                                     u.x * std::sin(step) + u.y * std::cos(step)};
+          Arc(outer, p, u, next, step, 0);
+          if (i < quarters) outer.push_back(p + h * next);
+          u = next;
         }
         break;
       }
@@ -146,6 +146,37 @@ class FigureStroker {
     outer.push_back(p + so * h * nb);
   }
 
+  // Pushes the inner points of the arc of radius h around p from direction
+  // u0 to u1 (turning by angle, at most a quarter turn). An arc splits in
+  // halves until its chord lies within the tolerance, except where the
+  // triangle of its ends and tangents is out of sight: the chord and the arc
+  // differ only inside that triangle.
+  void Arc(std::vector<V>& out, V p, V u0, V u1, double angle, int depth) {
+    const double h = style_.halfWidth;
+    if (h * (1.0 - std::cos(0.5 * angle)) <= style_.tolerance || depth >= kMaxArcDepth) return;
+    const V t = p + (h / (1.0 + u0.x * u1.x + u0.y * u1.y)) * (u0 + u1);
+    if (!Visible({p + h * u0, p + h * u1, t})) return;
+    V mid = u0 + u1;
+    const double len = std::hypot(mid.x, mid.y);
+    mid = (1.0 / len) * mid;
+    Arc(out, p, u0, mid, 0.5 * angle, depth + 1);
+    out.push_back(p + h * mid);
+    Arc(out, p, mid, u1, 0.5 * angle, depth + 1);
+  }
+
+  bool Visible(std::initializer_list<V> pts) const {
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (V q : pts) {
+      const double x = toDevice_.m11 * q.x + toDevice_.m21 * q.y + toDevice_.dx;
+      const double y = toDevice_.m12 * q.x + toDevice_.m22 * q.y + toDevice_.dy;
+      x0 = std::min(x0, x);
+      y0 = std::min(y0, y);
+      x1 = std::max(x1, x);
+      y1 = std::max(y1, y);
+    }
+    return !(x1 < visible_.x0 || x0 > visible_.x1 || y1 < visible_.y0 || y0 > visible_.y1);
+  }
+
   void Emit(V q) {
     const double x = toDevice_.m11 * q.x + toDevice_.m21 * q.y + toDevice_.dx;
     const double y = toDevice_.m12 * q.x + toDevice_.m22 * q.y + toDevice_.dy;
@@ -154,8 +185,8 @@ class FigureStroker {
 
   const StrokeStyle& style_;
   Matrix toDevice_;
+  Box visible_;
   Outline* out_;
-  double maxArcStep_;
   bool shortcuts_ = false;
   std::vector<V> p_, d_, nrm_, plus_, minus_;
   std::vector<double> len_;
@@ -164,9 +195,9 @@ class FigureStroker {
 }  // namespace
 
 void StrokePolylines(const Polylines& in, const StrokeStyle& style, const Matrix& toDevice,
-                     Outline* out) {
+                     const Box& visible, Outline* out) {
   if (!(style.halfWidth > 0) || !std::isfinite(style.halfWidth)) return;
-  FigureStroker stroker(style, toDevice, out);
+  FigureStroker stroker(style, toDevice, visible, out);
   for (const Polyline& line : in.lines) {
     stroker.Stroke(in.points.data() + line.begin, line.end - line.begin, line.closed);
   }

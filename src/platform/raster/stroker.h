@@ -27,8 +27,9 @@ struct StrokeStyle {
 };
 
 // Appends the stroke outline of every polyline in `in`, mapped by `toDevice`.
-// Closed polylines are joined all round; open ones get flat ends.
+// Closed polylines are joined all round; open ones get flat ends. Round joins
+// are exact to the tolerance where they can touch `visible` (device pixels).
 void StrokePolylines(const Polylines& in, const StrokeStyle& style, const Matrix& toDevice,
-                     Outline* out);
+                     const Box& visible, Outline* out);
 
 }  // namespace calligo::platform::raster

@@ -3,10 +3,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "platform/bitmap.h"
+#include "platform/blur_effect.h"
 #include "platform/graphics.h"
 #include "platform/paint.h"
 #include "platform/path.h"
@@ -185,6 +188,55 @@ TEST(Painting, BadInputDrawsNothingAndNeverCrashes) {
   Pen pen(0xFF000000, 2);
   EXPECT_EQ(g.DrawPath(pen, Rect(1, 1, 8, 8)), Status::Ok);
   for (uint32_t v : Straight(*b)) ASSERT_EQ(v, 0x00FFFFFFu);
+}
+
+// Random paths, transforms, pens and image rectangles mixing NaN, infinity,
+// huge and tiny numbers: every call returns, quickly, without touching
+// memory it does not own (the sanitizer build watches the latter).
+TEST(Painting, RandomHostileInputIsHarmless) {
+  const uint32_t seed = 7771;
+  std::printf("seed %u\n", seed);
+  std::mt19937 rng(seed);
+  const auto coord = [&]() -> float {
+    switch (rng() % 12) {
+      case 0: return std::numeric_limits<float>::quiet_NaN();
+      case 1: return std::numeric_limits<float>::infinity();
+      case 2: return -1e30f;
+      case 3: return 1e30f;
+      case 4: return float(rng() % 2000) * 1e-7f;
+      case 5: return -float(rng() % 100000);
+      default: return float(int(rng() % 400) - 100) + float(rng() % 1000) / 1000.0f;
+    }
+  };
+  for (int it = 0; it < 300; ++it) {
+    std::optional<Bitmap> b = Bitmap::Create(1 + int(rng() % 120), 1 + int(rng() % 90));
+    Graphics g = Graphics::FromImage(&*b);
+    Path p(rng() % 2 ? FillMode::Winding : FillMode::Alternate);
+    for (int i = int(rng() % 12); i > 0; --i) {
+      switch (rng() % 5) {
+        case 0: p.MoveTo({coord(), coord()}); break;
+        case 1: p.LineTo({coord(), coord()}); break;
+        case 2: p.QuadTo({coord(), coord()}, {coord(), coord()}); break;
+        case 3: p.CubicTo({coord(), coord()}, {coord(), coord()}, {coord(), coord()}); break;
+        default: p.Close(); break;
+      }
+    }
+    if (rng() % 3 == 0) g.SetWorldTransform({coord() / 50, coord() / 200, coord() / 200, coord() / 50, coord(), coord()});
+    g.FillPath(SolidBrush(uint32_t(rng())), p);
+    Pen pen(uint32_t(rng()), rng() % 4 == 0 ? coord() : float(rng() % 300) / 10.0f);
+    pen.SetLineJoin(LineJoin(rng() % 3));
+    g.DrawPath(pen, p);
+    std::optional<Bitmap> img = Bitmap::Create(1 + int(rng() % 50), 1 + int(rng() % 50));
+    g.DrawImage(*img, {coord(), coord(), coord(), coord()}, {coord() / 10, coord() / 10, coord(), coord()});
+    BlurEffect blur;
+    blur.SetParameters(float(rng() % 600) / 10.0f, rng() % 2 == 0);
+    blur.Apply(*b);
+    // Whatever was drawn is still valid premultiplied colour.
+    for (int i = 0; i < b->Width() * b->Height(); ++i) {
+      const uint32_t v = b->Pixels()[i], a = v >> 24;
+      ASSERT_TRUE(((v >> 16) & 0xFF) <= a && ((v >> 8) & 0xFF) <= a && (v & 0xFF) <= a) << it;
+    }
+  }
 }
 
 TEST(Painting, InertGraphicsRefusesEveryDrawingCall) {
