@@ -16,41 +16,53 @@ constexpr int kPasses = 3;
 // Floats per working buffer: two buffers of this size stay within the L2 cache.
 constexpr int64_t kBufferFloats = 32768;
 
-// One running-sum pass over elements [e0, e1) of `lanes` floats each; reads
-// src elements e0 - l - 1 .. e1 + l.
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void BoxPass(const float* __restrict src, float* __restrict dst, float* __restrict sum,
-             int64_t lanes, int64_t e0, int64_t e1, const ExtendedBox& box) {
-  const int64_t l = box.inner;
-  const float wi = box.innerWeight, wo = box.outerWeight;
-  std::fill(sum, sum + lanes, 0.0f);
+// One running-sum pass over elements [e0, e1) of `lanes` floats each, for
+// the N lanes starting at src / dst; reads elements e0 - l - 1 .. e1 + l.
+// The running sums of the N lanes stay in registers.
+template <int N>
+inline void BoxPassLanes(const float* __restrict src, float* __restrict dst, int64_t lanes,
+                         int64_t e0, int64_t e1, int64_t l, float wi, float wo) {
+  float sum[N] = {};
   for (int64_t k = -l; k <= l; ++k) {
     const float* s = src + (e0 + k) * lanes;
-    for (int64_t i = 0; i < lanes; ++i) sum[i] += s[i];
+    for (int i = 0; i < N; ++i) sum[i] += s[i];
   }
   for (int64_t e = e0; e < e1; ++e) {
     const float* prev = src + (e - l - 1) * lanes;
     const float* next = src + (e + l + 1) * lanes;
     const float* drop = src + (e - l) * lanes;
     float* out = dst + e * lanes;
-    for (int64_t i = 0; i < lanes; ++i) {
+    for (int i = 0; i < N; ++i) {
       out[i] = sum[i] * wi + (prev[i] + next[i]) * wo;
       sum[i] += next[i] - drop[i];
     }
   }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void BoxPass(const float* __restrict src, float* __restrict dst, int64_t lanes, int64_t e0,
+             int64_t e1, const ExtendedBox& box) {
+  const int64_t l = box.inner;
+  int64_t i = 0;
+  for (; i + 16 <= lanes; i += 16) {
+    BoxPassLanes<16>(src + i, dst + i, lanes, e0, e1, l, box.innerWeight, box.outerWeight);
+  }
+  for (; i < lanes; i += 4) {
+    BoxPassLanes<4>(src + i, dst + i, lanes, e0, e1, l, box.innerWeight, box.outerWeight);
+  }
+}
+
 // Runs the passes over n elements padded by `pad` on both sides in `a`
 // (element e at (e + pad) * lanes); the result lands in `b`.
-void RunPasses(float* a, float* b, float* sum, int64_t lanes, int64_t n, int64_t pad,
+void RunPasses(float* a, float* b, int64_t lanes, int64_t n, int64_t pad,
                const ExtendedBox& box) {
   const int64_t reach = box.inner + 1;
   float* bufs[2] = {a + pad * lanes, b + pad * lanes};
   for (int k = 0; k < kPasses; ++k) {
     const int64_t margin = pad - (k + 1) * reach;
-    BoxPass(bufs[k & 1], bufs[(k & 1) ^ 1], sum, lanes, -margin, n + margin, box);
+    BoxPass(bufs[k & 1], bufs[(k & 1) ^ 1], lanes, -margin, n + margin, box);
   }
   static_assert(kPasses % 2 == 1, "the result must land in b");
 }
@@ -107,16 +119,18 @@ void GaussianBlur(uint32_t* pixels, int32_t width, int32_t height, double sigma,
   const int64_t cols = std::clamp<int64_t>(kBufferFloats / (spanY * 4), 1, w);
   const int64_t lanesX = rows * 4, lanesY = cols * 4;
   const int64_t bufSize = std::max(spanX * lanesX, spanY * lanesY);
-  const size_t need = static_cast<size_t>(2 * bufSize + std::max(lanesX, lanesY));
+  const size_t need = static_cast<size_t>(2 * bufSize);
   if (scratch->size() < need) scratch->resize(need);
   float* a = scratch->data();
   float* b = a + bufSize;
-  float* sum = b + bufSize;
 
   // Rows: element = column, lanes = (row in block, channel).
   for (int64_t y0 = 0; y0 < h; y0 += rows) {
     const int64_t nr = std::min(rows, h - y0);
     const int64_t lanes = nr * 4;
+    // Transparent rows stay transparent.
+    const uint32_t* block = pixels + y0 * w;
+    if (std::all_of(block, block + nr * w, [](uint32_t p) { return p == 0; })) continue;
     for (int64_t r = 0; r < nr; ++r) {
       const uint32_t* src = pixels + (y0 + r) * w;
       float* lane = a + r * 4;
@@ -128,7 +142,7 @@ void GaussianBlur(uint32_t* pixels, int32_t width, int32_t height, double sigma,
         Unpack(right, lane + (w + pad + e) * lanes);
       }
     }
-    RunPasses(a, b, sum, lanes, w, pad, box);
+    RunPasses(a, b, lanes, w, pad, box);
     for (int64_t r = 0; r < nr; ++r) {
       uint32_t* dst = pixels + (y0 + r) * w;
       for (int64_t x = 0; x < w; ++x) dst[x] = Pack(b + (x + pad) * lanes + r * 4);
@@ -149,7 +163,7 @@ void GaussianBlur(uint32_t* pixels, int32_t width, int32_t height, double sigma,
       const uint32_t* src = pixels + y * w + x0;
       for (int64_t c = 0; c < nc; ++c) Unpack(src[c], out + c * 4);
     }
-    RunPasses(a, b, sum, lanes, h, pad, box);
+    RunPasses(a, b, lanes, h, pad, box);
     for (int64_t y = 0; y < h; ++y) {
       uint32_t* dst = pixels + y * w + x0;
       const float* in = b + (y + pad) * lanes;
