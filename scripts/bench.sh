@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Benchmarks. Builds nothing: `make bench` builds first.
 #
-#   scripts/bench.sh [BUILD] [--e2e | --micro] [--runs N]
+#   scripts/bench.sh [BUILD] [--e2e | --micro] [--runs N] [--rounds R]
 #
 # BUILD defaults to build-bench/. With no switch, runs the micro benchmarks
 # (every BUILD/*_bench program, briefly) and then the end-to-end table;
 # --micro runs only the micro benchmarks, at their full length; --e2e only
-# the table. --runs N: at least N timed runs per command (default 20).
+# the table. --runs N: about N timed runs per command (default 30), taken in
+# --rounds R rounds (default 5).
 #
 # The end-to-end table times, for two requests (the standard one-line request
 # and a 200-character, 4-line mixed CJK/Latin request with the same style):
@@ -19,6 +20,9 @@
 #   floor           a process that only starts, initialises fontconfig and
 #                   opens the font
 #   in-process      the same render inside one process, warm and first run
+# and, to split the host's time, calligo-host started on a block that does not
+# exist (process start, libraries, fontconfig; no request) and a bare process
+# start (`true`).
 # with hyperfine (-N, no shell), all in one run, and prints ratios, since
 # absolute times drift with the machine's load. Results are kept in
 # out/bench/ (hyperfine JSON, the table as e2e.txt).
@@ -27,7 +31,8 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=build-bench
 MODE=both
-RUNS=20
+RUNS=30
+ROUNDS=5
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --e2e) MODE=e2e ;;
@@ -35,6 +40,11 @@ while [[ $# -gt 0 ]]; do
     --runs)
       [[ $# -ge 2 && "$2" =~ ^[1-9][0-9]*$ ]] || { echo "bench: --runs needs a positive number" >&2; exit 2; }
       RUNS=$2
+      shift
+      ;;
+    --rounds)
+      [[ $# -ge 2 && "$2" =~ ^[1-9][0-9]*$ ]] || { echo "bench: --rounds needs a positive number" >&2; exit 2; }
+      ROUNDS=$2
       shift
       ;;
     -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
@@ -107,6 +117,7 @@ cleanup() {
 
 need_tools() {
   local missing=() tool
+  TRUE_PROGRAM=$(type -P true || echo /bin/true)
   for tool in hyperfine convert python3; do
     command -v "$tool" >/dev/null || missing+=("$tool")
   done
@@ -131,7 +142,7 @@ need_tools() {
 }
 
 # time_request KEY TEXT: dumps the request, checks the host's reply, and times
-# the five commands with hyperfine into $OUT/e2e-KEY.json.
+# the commands with hyperfine into $OUT/e2e-KEY-ROUND.json.
 time_request() {
   local key=$1 text=$2
   local request="$WORK/$key.req" block="calligo-bench-$$-$key"
@@ -160,18 +171,27 @@ time_request() {
   convert_cmd+=" -stroke none -annotate $IM_AT '$imtext'"
   convert_cmd+=" -depth 8 RGBA:$WORK/$key-im.raw"
 
-  echo "timing the $key request (${width}x${height}), at least $RUNS runs per command..." >&2
-  hyperfine -N --warmup 3 --min-runs "$RUNS" --style basic \
-    --export-json "$OUT/e2e-$key.json" \
-    --prepare "$BUILD/make_block $block $request" -n host "$BUILD/calligo-host $block" \
-    --prepare true -n drive "$BUILD/e2e_drive $request $BUILD/calligo-host" \
-    --prepare true -n imagemagick "$convert_cmd" \
-    --prepare true -n floor "$BUILD/floor" \
-    >"$OUT/e2e-$key.log" 2>&1 || {
-      cat "$OUT/e2e-$key.log" >&2
-      echo "bench: hyperfine failed for the $key request" >&2
-      exit 1
-    }
+  # The commands take turns in ROUNDS rounds, so that a change in the
+  # machine's load while the table is made falls on all of them alike.
+  local per_round=$(( (RUNS + ROUNDS - 1) / ROUNDS )) round warmup=3
+  echo "timing the $key request (${width}x${height}): $ROUNDS rounds of $per_round runs per command..." >&2
+  : >"$OUT/e2e-$key.log"
+  for round in $(seq "$ROUNDS"); do
+    hyperfine -N --warmup "$warmup" --runs "$per_round" --style basic \
+      --export-json "$OUT/e2e-$key-$round.json" \
+      --prepare "$BUILD/make_block $block $request" -n host "$BUILD/calligo-host $block" \
+      --prepare true -n drive "$BUILD/e2e_drive $request $BUILD/calligo-host" \
+      --prepare true -n imagemagick "$convert_cmd" \
+      --prepare true -n floor "$BUILD/floor" \
+      --prepare true -n idle-host "$BUILD/calligo-host $block-absent" \
+      --prepare true -n start "$TRUE_PROGRAM" \
+      >>"$OUT/e2e-$key.log" 2>&1 || {
+        cat "$OUT/e2e-$key.log" >&2
+        echo "bench: hyperfine failed for the $key request" >&2
+        exit 1
+      }
+    warmup=1
+  done
   # ImageMagick's picture next to the host's, to compare by eye.
   convert -size "${width}x${height}" -depth 8 "RGBA:$WORK/$key-im.raw" \
     "$OUT/e2e-$key-imagemagick.png"
@@ -186,6 +206,7 @@ run_e2e() {
   # Builds the font cache of the pinned configuration before anything is timed.
   "$BUILD/floor" || { echo "bench: the floor program found no font" >&2; exit 1; }
 
+  rm -f "$OUT"/e2e-*.json
   local long_text
   long_text=$(printf '%s\n' "${LONG_LINES[@]}")
   time_request standard "$STANDARD_TEXT"
@@ -196,15 +217,34 @@ run_e2e() {
     >"$WORK/inprocess.txt"
 
   python3 - "$OUT" "$WORK" <<'PY' | tee "$OUT/e2e.txt"
-import json, re, sys
+import glob, json, re, statistics, sys
 out, work = sys.argv[1], sys.argv[2]
 keys = ["standard", "long"]
 heads = {"standard": "standard (1 line)", "long": "200 chars, 4 lines"}
-res = {}
+
+# rounds[k]: one {command: hyperfine result} per round.
+rounds = {}
 for k in keys:
-    with open(f"{out}/e2e-{k}.json") as f:
-        res[k] = {r["command"]: r for r in json.load(f)["results"]}
-inproc, startup = {}, None
+    rounds[k] = []
+    for path in sorted(glob.glob(f"{out}/e2e-{k}-*.json")):
+        with open(path) as f:
+            rounds[k].append({r["command"]: r for r in json.load(f)["results"]})
+
+def times(k, name):
+    return [t for r in rounds[k] for t in r[name]["times"]]
+
+def cpu_ms(k, name):
+    rs = [r[name] for r in rounds[k]]
+    n = sum(len(r["times"]) for r in rs)
+    return 1000 * sum((r["user"] + r["system"]) * len(r["times"]) for r in rs) / n
+
+def ratio(k, a, b):
+    # Median over the rounds of the ratio of medians within each round: the
+    # two commands of a ratio ran close together.
+    each = [r[a]["median"] / r[b]["median"] for r in rounds[k]]
+    return statistics.median(each), min(each), max(each)
+
+inproc, startup = {}, 0.0
 with open(f"{work}/inprocess.txt") as f:
     for line in f:
         m = re.match(r"startup=([\d.]+)", line)
@@ -213,46 +253,41 @@ with open(f"{work}/inprocess.txt") as f:
             continue
         parts = line.split()
         k = parts[0].rsplit("/", 1)[-1].removesuffix(".req")
-        vals = dict(p.split("=") for p in parts[2:])
-        inproc[k] = {n: float(v) for n, v in vals.items()}
+        inproc[k] = {n: float(v) for n, v in (p.split("=") for p in parts[2:])}
 size = {k: open(f"{work}/{k}.size").read().split() for k in keys}
-
-def ms(seconds):
-    return f"{seconds * 1000:8.1f} ms"
-
-def timed(r):
-    cpu = (r["user"] + r["system"]) * 1000
-    return f"{ms(r['median'])}  (cpu {cpu:5.1f})"
 
 rows = [("picture", {k: "x".join(size[k]) for k in keys})]
 labels = [("host", "calligo-host process"), ("drive", "caller + host"),
-          ("imagemagick", "ImageMagick convert"), ("floor", "floor: start, fontconfig, font")]
+          ("imagemagick", "ImageMagick convert"), ("floor", "floor: start, fontconfig, font"),
+          ("idle-host", "calligo-host, no request"), ("start", "bare process start")]
 for name, label in labels:
-    rows.append((label, {k: timed(res[k][name]) for k in keys}))
-rows.append(("in-process render, warm", {k: f"{inproc[k]['median']:8.1f} ms" for k in keys}))
-rows.append(("in-process render, first", {k: f"{inproc[k]['first']:8.1f} ms" for k in keys}))
+    rows.append((label, {k: f"{1000 * statistics.median(times(k, name)):7.1f} ms"
+                            f"  (cpu {cpu_ms(k, name):6.1f})" for k in keys}))
+rows.append(("in-process render, warm", {k: f"{inproc[k]['median']:7.1f} ms" for k in keys}))
+rows.append(("in-process render, first", {k: f"{inproc[k]['first']:7.1f} ms" for k in keys}))
 
-def ratio(a, b):
-    return a["median"] / b["median"]
+def ratio_cell(k, a, b, verdict):
+    mid, lo, hi = ratio(k, a, b)
+    return f"{mid:5.2f}x [{lo:5.2f}-{hi:5.2f}] {verdict(mid)}"
 
-im = {k: ratio(res[k]["imagemagick"], res[k]["host"]) for k in keys}
-fl = {k: ratio(res[k]["host"], res[k]["floor"]) for k in keys}
 rows.append(("ImageMagick / host (aim >= 10)",
-             {k: f"{im[k]:6.1f} x  {'ok' if im[k] >= 10 else 'below aim'}" for k in keys}))
+             {k: ratio_cell(k, "imagemagick", "host",
+                            lambda r: "ok" if r >= 10 else "low") for k in keys}))
 rows.append(("host / floor (aim <= 1.5, standard)",
-             {k: f"{fl[k]:6.2f} x  {'ok' if fl[k] <= 1.5 or k != 'standard' else 'above aim'}"
+             {k: ratio_cell(k, "host", "floor",
+                            lambda r: ("ok" if r <= 1.5 else "high") if k == "standard" else "  ")
               for k in keys}))
-rows.append(("host - floor",
-             {k: ms(res[k]["host"]["median"] - res[k]["floor"]["median"]) for k in keys}))
 
 w0 = max(len(r[0]) for r in rows)
 w = {k: max(len(heads[k]), *(len(r[1][k]) for r in rows)) for k in keys}
 print(f"{'':{w0}}  " + "  ".join(f"{heads[k]:>{w[k]}}" for k in keys))
 for label, cells in rows:
     print(f"{label:{w0}}  " + "  ".join(f"{cells[k]:>{w[k]}}" for k in keys))
-runs = min(len(r["times"]) for k in keys for r in res[k].values())
-print(f"medians of at least {runs} runs (hyperfine -N, wall clock; cpu = user + system);"
-      f" platform start-up in process {startup:.1f} ms")
+n = min(len(times(k, name)) for k in keys for name, _ in labels)
+print(f"wall-clock medians of {n} runs per command in {len(rounds['standard'])} rounds"
+      f" (hyperfine -N); cpu = user + system;")
+print("ratios: median [min-max] over the rounds of the ratio within each round;"
+      f" platform start-up in process: {startup:.1f} ms")
 PY
 }
 
