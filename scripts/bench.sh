@@ -275,14 +275,14 @@ rows.append(("ImageMagick / host (aim >= 10)",
                             lambda r: "ok" if r >= 10 else "low") for k in keys}))
 rows.append(("host / floor (aim <= 1.5, standard)",
              {k: ratio_cell(k, "host", "floor",
-                            lambda r: ("ok" if r <= 1.5 else "high") if k == "standard" else "  ")
+                            lambda r: ("ok" if r <= 1.5 else "high") if k == "standard" else "")
               for k in keys}))
 
 w0 = max(len(r[0]) for r in rows)
 w = {k: max(len(heads[k]), *(len(r[1][k]) for r in rows)) for k in keys}
 print(f"{'':{w0}}  " + "  ".join(f"{heads[k]:>{w[k]}}" for k in keys))
 for label, cells in rows:
-    print(f"{label:{w0}}  " + "  ".join(f"{cells[k]:>{w[k]}}" for k in keys))
+    print((f"{label:{w0}}  " + "  ".join(f"{cells[k]:>{w[k]}}" for k in keys)).rstrip())
 n = min(len(times(k, name)) for k in keys for name, _ in labels)
 print(f"wall-clock medians of {n} runs per command in {len(rounds['standard'])} rounds"
       f" (hyperfine -N); cpu = user + system;")
