@@ -38,18 +38,37 @@ class SolidSink final : public raster::CoverageSink {
   void Row(int32_t y, int32_t x0, int32_t x1, const float* cover) override {
     uint32_t* row = target_.Pixels() + static_cast<size_t>(y) * static_cast<size_t>(target_.Width());
     const bool opaque = (color_ >> 24) == 255;
-    for (int32_t x = x0; x < x1; ++x) {
-      const uint32_t c = static_cast<uint32_t>(cover[x - x0] * 255.0f + 0.5f);
-      if (c == 0) continue;
-      if (c == 255 && opaque) {
-        row[x] = color_;
-        continue;
+    int32_t x = x0;
+    while (x < x1) {
+      const float* c = cover + (x - x0);
+      // Runs of four untouched or fully covered pixels, the bulk of a row.
+      if (x + 4 <= x1) {
+        if (c[0] == 0.0f && c[1] == 0.0f && c[2] == 0.0f && c[3] == 0.0f) {
+          x += 4;
+          continue;
+        }
+        if (opaque && c[0] == 1.0f && c[1] == 1.0f && c[2] == 1.0f && c[3] == 1.0f) {
+          std::fill_n(row + x, 4, color_);
+          x += 4;
+          continue;
+        }
       }
-      row[x] = raster::BlendOver(raster::ScalePixel(color_, c), row[x]);
+      const int32_t end = std::min(x + 4, x1);
+      for (; x < end; ++x) Blend(row + x, cover[x - x0], opaque);
     }
   }
 
  private:
+  void Blend(uint32_t* px, float coverage, bool opaque) const {
+    const uint32_t c = static_cast<uint32_t>(coverage * 255.0f + 0.5f);
+    if (c == 0) return;
+    if (c == 255 && opaque) {
+      *px = color_;
+      return;
+    }
+    *px = raster::BlendOver(raster::ScalePixel(color_, c), *px);
+  }
+
   Bitmap& target_;
   uint32_t color_;
 };
