@@ -86,9 +86,10 @@ class FigureStroker {
       p_.pop_back();
     }
     // A shortcut removes one layer of the doubly covered ground at a vertex;
-    // a point that lay in every vertex's detour could lose all its layers,
-    // which needs the whole figure to fit within about 2.83 half widths.
-    shortcuts_ = std::max(x1 - x0, y1 - y0) > 3.0 * style_.halfWidth;
+    // a point that lay in every vertex's detour (each within 2 half widths of
+    // its vertex) could lose all its layers, which needs the whole figure to
+    // fit within 4 half widths.
+    shortcuts_ = std::max(x1 - x0, y1 - y0) > 4.5 * style_.halfWidth;
     return p_.size() >= 2;
   }
 
@@ -109,8 +110,14 @@ class FigureStroker {
     std::vector<V>& inner = plusInner ? plus_ : minus_;
     std::vector<V>& outer = plusInner ? minus_ : plus_;
     const double si = plusInner ? 1.0 : -1.0;
+    // The crossing X of the inner offset lines lies h tan(turn / 2) past the
+    // vertex along both segments and each rectangle's inner corner h sin(turn)
+    // into the other: with segments that long, the detour's corners and X lie
+    // in both rectangles. Turns up to 120 degrees keep X within 2 h of the
+    // vertex, which the figure-size guard in Load relies on.
     const double sinTurn = std::abs(cross);
-    if (shortcuts_ && dot >= 0 && len_[a] >= h * sinTurn && len_[b] >= h * sinTurn) {
+    const double reach = h * std::max(sinTurn, sinTurn / (1.0 + dot));
+    if (shortcuts_ && dot >= -0.5 && len_[a] >= reach && len_[b] >= reach) {
       inner.push_back(p + (si * h / (1.0 + dot)) * (na + nb));
     } else {
       inner.push_back(p + si * h * na);
