@@ -50,6 +50,16 @@ Path Star(FillMode mode) {
   return p;
 }
 
+// Sharp 120-degree turns at every corner.
+Path Triangle() {
+  Path p(FillMode::Winding);
+  p.MoveTo({0, 0});
+  p.LineTo({90, 5});
+  p.LineTo({40, 80});
+  p.Close();
+  return p;
+}
+
 Path LetterP() {
   Path p(FillMode::Alternate);
   AddLetterP(p, 0, 0, 120);
@@ -158,6 +168,7 @@ TEST(RasterAccuracy, FillsAndStrokesMatchSupersampledCoverage) {
   const Shape starWinding{"star_winding", [] { return Star(FillMode::Winding); }};
   const Shape starEvenOdd{"star_evenodd", [] { return Star(FillMode::Alternate); }};
   const Shape letter{"letter_p", [] { return LetterP(); }};
+  const Shape triangle{"triangle", [] { return Triangle(); }};
   const Shape discs{"overlapping_discs", [] { return TwoDiscs(); }};
   const Shape sliver{"flat_ellipse", [] { return Ellipse(100, 3); }};
   const Shape g12{"dejavu_g_12", Glyph(kLatinFont, 'g', 12)};
@@ -187,7 +198,8 @@ TEST(RasterAccuracy, FillsAndStrokesMatchSupersampledCoverage) {
       {circle, 20, turned},     {g12, 0.5f, id},          {g12, 7, id},
       {amp100, 0.5f, id},       {amp100, 7, id},          {amp100, 40, id},
       {yong100, 7, id},         {yu100, 7, id},           {yu100, 40, id},
-      {ni400, 150, id},         {amp400, 150, id},
+      {ni400, 150, id},         {amp400, 150, id},        {triangle, 7, id},
+      {triangle, 40, id},
   };
   for (const Case& c : cases) {
     std::string label;
