@@ -107,8 +107,23 @@ IM_SIGMA=2.5
 
 BLOCKS=()
 WORK=""
+CHILD=""
+# Runs a long command in the background and waits for it, so that an
+# interrupt is handled at once (and ends the command) rather than after it.
+in_background() {
+  "$@" &
+  CHILD=$!
+  local status=0
+  wait "$CHILD" || status=$?
+  CHILD=""
+  return "$status"
+}
 cleanup() {
   local name
+  if [[ -n "$CHILD" ]]; then
+    kill "$CHILD" 2>/dev/null || true
+    wait "$CHILD" 2>/dev/null || true
+  fi
   for name in "${BLOCKS[@]}"; do
     "$BUILD/make_block" --remove "$name" 2>/dev/null || rm -f "/dev/shm/$name"
   done
@@ -177,7 +192,7 @@ time_request() {
   echo "timing the $key request (${width}x${height}): $ROUNDS rounds of $per_round runs per command..." >&2
   : >"$OUT/e2e-$key.log"
   for round in $(seq "$ROUNDS"); do
-    hyperfine -N --warmup "$warmup" --runs "$per_round" --style basic \
+    in_background hyperfine -N --warmup "$warmup" --runs "$per_round" --style basic \
       --export-json "$OUT/e2e-$key-$round.json" \
       --prepare "$BUILD/make_block $block $request" -n host "$BUILD/calligo-host $block" \
       --prepare true -n drive "$BUILD/e2e_drive $request $BUILD/calligo-host" \
@@ -192,6 +207,11 @@ time_request() {
       }
     warmup=1
   done
+  # The block holds the reply of the last timed run.
+  if ! "$BUILD/make_block" --check "$block" >/dev/null; then
+    echo "bench: a timed calligo-host run wrote no reply for the $key request" >&2
+    exit 1
+  fi
   # ImageMagick's picture next to the host's, to compare by eye.
   convert -size "${width}x${height}" -depth 8 "RGBA:$WORK/$key-im.raw" \
     "$OUT/e2e-$key-imagemagick.png"
@@ -213,7 +233,7 @@ run_e2e() {
   time_request long "$long_text"
 
   echo "timing the in-process runs..." >&2
-  "$BUILD/e2e_inprocess" --runs "$((RUNS * 2))" "$WORK/standard.req" "$WORK/long.req" \
+  in_background "$BUILD/e2e_inprocess" --runs "$((RUNS * 2))" "$WORK/standard.req" "$WORK/long.req" \
     >"$WORK/inprocess.txt"
 
   python3 - "$OUT" "$WORK" <<'PY' | tee "$OUT/e2e.txt"
