@@ -258,10 +258,14 @@ def cpu_ms(k, name):
     n = sum(len(r["times"]) for r in rs)
     return 1000 * sum((r["user"] + r["system"]) * len(r["times"]) for r in rs) / n
 
-def ratio(k, a, b):
-    # Median over the rounds of the ratio of medians within each round: the
-    # two commands of a ratio ran close together.
-    each = [r[a]["median"] / r[b]["median"] for r in rounds[k]]
+def ratio(k, a, b, cpu=False):
+    # Median over the rounds of the ratio within each round: the two commands
+    # of a ratio ran close together. Wall clock: ratio of medians; cpu: ratio
+    # of mean user + system times, which waiting for a busy processor does
+    # not inflate.
+    def value(r):
+        return r["user"] + r["system"] if cpu else r["median"]
+    each = [value(r[a]) / value(r[b]) for r in rounds[k]]
     return statistics.median(each), min(each), max(each)
 
 inproc, startup = {}, 0.0
@@ -286,17 +290,20 @@ for name, label in labels:
 rows.append(("in-process render, warm", {k: f"{inproc[k]['median']:7.1f} ms" for k in keys}))
 rows.append(("in-process render, first", {k: f"{inproc[k]['first']:7.1f} ms" for k in keys}))
 
-def ratio_cell(k, a, b, verdict):
-    mid, lo, hi = ratio(k, a, b)
+def ratio_cell(k, a, b, verdict, cpu=False):
+    mid, lo, hi = ratio(k, a, b, cpu)
     return f"{mid:5.2f}x [{lo:5.2f}-{hi:5.2f}] {verdict(mid)}"
 
-rows.append(("ImageMagick / host (aim >= 10)",
-             {k: ratio_cell(k, "imagemagick", "host",
-                            lambda r: "ok" if r >= 10 else "low") for k in keys}))
-rows.append(("host / floor (aim <= 1.5, standard)",
-             {k: ratio_cell(k, "host", "floor",
-                            lambda r: ("ok" if r <= 1.5 else "high") if k == "standard" else "")
-              for k in keys}))
+for cpu in (False, True):
+    what = "cpu" if cpu else "wall"
+    rows.append((f"ImageMagick / host, {what} (aim >= 10)",
+                 {k: ratio_cell(k, "imagemagick", "host",
+                                lambda r: "ok" if r >= 10 else "low", cpu) for k in keys}))
+    rows.append((f"host / floor, {what} (aim <= 1.5, standard)",
+                 {k: ratio_cell(k, "host", "floor",
+                                lambda r: ("ok" if r <= 1.5 else "high") if k == "standard" else "",
+                                cpu)
+                  for k in keys}))
 
 w0 = max(len(r[0]) for r in rows)
 w = {k: max(len(heads[k]), *(len(r[1][k]) for r in rows)) for k in keys}
@@ -306,7 +313,8 @@ for label, cells in rows:
 n = min(len(times(k, name)) for k in keys for name, _ in labels)
 print(f"wall-clock medians of {n} runs per command in {len(rounds['standard'])} rounds"
       f" (hyperfine -N); cpu = user + system;")
-print("ratios: median [min-max] over the rounds of the ratio within each round;"
+print("ratios: median [min-max] over the rounds of the ratio within each round (wall: of medians,"
+      " cpu: of means);"
       f" platform start-up in process: {startup:.1f} ms")
 PY
 }
