@@ -55,14 +55,23 @@ void BoxPass(const float* __restrict src, float* __restrict dst, int64_t lanes, 
 }
 
 // Runs the passes over n elements padded by `pad` on both sides in `a`
-// (element e at (e + pad) * lanes); the result lands in `b`.
-void RunPasses(float* a, float* b, int64_t lanes, int64_t n, int64_t pad,
+// (element e at (e + pad) * lanes); the result lands in `b`. Each pass is
+// computed as far out as the passes after it read. With a transparent
+// outside, the first pass is zero beyond one reach of the picture, so it is
+// only computed within that reach and zero-filled further out.
+void RunPasses(float* a, float* b, int64_t lanes, int64_t n, int64_t pad, bool transparentOutside,
                const ExtendedBox& box) {
   const int64_t reach = box.inner + 1;
   float* bufs[2] = {a + pad * lanes, b + pad * lanes};
   for (int k = 0; k < kPasses; ++k) {
-    const int64_t margin = pad - (k + 1) * reach;
-    BoxPass(bufs[k & 1], bufs[(k & 1) ^ 1], lanes, -margin, n + margin, box);
+    int64_t margin = std::max<int64_t>(0, kPasses - 1 - k) * reach;
+    float* dst = bufs[(k & 1) ^ 1];
+    if (k == 0 && transparentOutside && margin > reach) {
+      std::fill(dst - margin * lanes, dst - reach * lanes, 0.0f);
+      std::fill(dst + (n + reach) * lanes, dst + (n + margin) * lanes, 0.0f);
+      margin = reach;
+    }
+    BoxPass(bufs[k & 1], dst, lanes, -margin, n + margin, box);
   }
   static_assert(kPasses % 2 == 1, "the result must land in b");
 }
@@ -111,7 +120,8 @@ void GaussianBlur(uint32_t* pixels, int32_t width, int32_t height, double sigma,
                   bool transparentOutside, std::vector<float>* scratch) {
   if (pixels == nullptr || width <= 0 || height <= 0 || !(sigma > 0)) return;
   const ExtendedBox box = BoxForSigma(sigma, kPasses);
-  const int64_t pad = int64_t{kPasses} * (box.inner + 1);
+  // Input padding: what the first pass reads around the part it computes.
+  const int64_t pad = int64_t{transparentOutside ? kPasses - 1 : kPasses} * (box.inner + 1);
   const int64_t w = width, h = height;
 
   const int64_t spanX = w + 2 * pad, spanY = h + 2 * pad;
@@ -142,7 +152,7 @@ void GaussianBlur(uint32_t* pixels, int32_t width, int32_t height, double sigma,
         Unpack(right, lane + (w + pad + e) * lanes);
       }
     }
-    RunPasses(a, b, lanes, w, pad, box);
+    RunPasses(a, b, lanes, w, pad, transparentOutside, box);
     for (int64_t r = 0; r < nr; ++r) {
       uint32_t* dst = pixels + (y0 + r) * w;
       for (int64_t x = 0; x < w; ++x) dst[x] = Pack(b + (x + pad) * lanes + r * 4);
@@ -163,7 +173,7 @@ void GaussianBlur(uint32_t* pixels, int32_t width, int32_t height, double sigma,
       const uint32_t* src = pixels + y * w + x0;
       for (int64_t c = 0; c < nc; ++c) Unpack(src[c], out + c * 4);
     }
-    RunPasses(a, b, lanes, h, pad, box);
+    RunPasses(a, b, lanes, h, pad, transparentOutside, box);
     for (int64_t y = 0; y < h; ++y) {
       uint32_t* dst = pixels + y * w + x0;
       const float* in = b + (y + pad) * lanes;
