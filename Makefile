@@ -2,8 +2,11 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Seconds each fuzz target runs under `make fuzz` and `make fuzz-ci`.
+FUZZ_SECONDS ?= 300
+FUZZ_CI_SECONDS ?= 60
 
-.PHONY: all deps build test demo bench fuzz clean
+.PHONY: all deps build test test-asan demo bench fuzz-build fuzz fuzz-ci clean
 
 all: build
 
@@ -18,6 +21,25 @@ build: deps $(BUILD)/CMakeCache.txt
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer
+# (undefined behaviour fatal); hosts the tests start are sanitized too.
+test-asan: deps
+	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALLIGO_SANITIZE=ON -DCALLIGO_WERROR=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-asan -j $(JOBS)
+	cd $(BUILD)-asan && ctest --output-on-failure -j $(JOBS)
+
+# libFuzzer targets (clang): the request reader, and the whole request run.
+fuzz-build: deps
+	cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DCALLIGO_FUZZ=ON -DCALLIGO_TESTS=OFF
+	cmake --build $(BUILD)-fuzz -j $(JOBS) --target request_reader_fuzzer request_run_fuzzer calligo-fuzz-seeds
+
+fuzz: fuzz-build
+	bash fuzz/run.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
+
+fuzz-ci: fuzz-build
+	bash fuzz/run.sh $(BUILD)-fuzz $(FUZZ_CI_SECONDS)
 
 demo: build
 	bash scripts/demo.sh $(BUILD)

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# fuzz/run.sh BUILD_DIR SECONDS: runs each fuzz target for SECONDS, one after
+# the other on one core, from the seeds the caller library writes, the saved
+# regression inputs and the corpus kept in BUILD_DIR from earlier runs.
+# Exits non-zero when a target found an input that crashes, leaks, hangs or
+# fails a reply check; the input is left in BUILD_DIR/artifacts/ and belongs
+# in fuzz/regressions/ once fixed.
+set -uo pipefail
+build=${1:?build directory}
+seconds=${2:?seconds per target}
+here=$(cd "$(dirname "$0")" && pwd)
+
+mkdir -p "$build/seeds" "$build/artifacts"
+"$build/calligo-fuzz-seeds" "$build/seeds" >/dev/null || exit 1
+
+# fontconfig's lifetime patterns are not leaks (see tests/lsan.supp).
+export LSAN_OPTIONS="suppressions=$here/../tests/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+# Per target: input size cap, per-input time-out (s), memory cap (MiB). The
+# whole run may legitimately make a bitmap of up to 2^28 pixels (1 GiB), so
+# its caps leave room for one.
+declare -A options=(
+  [request_reader_fuzzer]="-max_len=16384 -timeout=5 -rss_limit_mb=1024"
+  [request_run_fuzzer]="-max_len=4096 -timeout=10 -rss_limit_mb=3072 -malloc_limit_mb=2048"
+)
+
+status=0
+for target in request_reader_fuzzer request_run_fuzzer; do
+  corpus="$build/corpus/$target"
+  mkdir -p "$corpus"
+  echo "== $target: $seconds s"
+  # shellcheck disable=SC2086
+  "$build/$target" ${options[$target]} -max_total_time="$seconds" -print_final_stats=1 \
+    -dict="$here/request.dict" -artifact_prefix="$build/artifacts/$target-" \
+    "$corpus" "$build/seeds" "$here/regressions" 2>"$build/$target.log"
+  rc=$?
+  grep -E '^#[0-9]+ +DONE|^stat::number_of_executed_units|^stat::peak_rss_mb' "$build/$target.log"
+  if [ $rc -ne 0 ]; then
+    echo "!! $target stopped with $rc; the input is in $build/artifacts/, the log in $build/$target.log"
+    grep -E 'ERROR|SUMMARY|fuzz check failed' "$build/$target.log" | head -5
+    status=1
+  fi
+done
+exit $status
