@@ -28,6 +28,9 @@ std::optional<PixelSize> ReducedSize(int32_t width, int32_t height, float radius
   const auto tw = platform::TruncToInt32(w);
   const auto th = platform::TruncToInt32(h);
   if (!tw || !th || !platform::BitmapSizeAllowed(*tw, *th)) return std::nullopt;
+  // A radius below 1 enlarges the layer; its cost grows with 1 / radius^2
+  // while the picture, stretched back onto the target, hardly changes.
+  if (int64_t{*tw} * *th > kMaxReducedGrowth * (int64_t{width} * height)) return std::nullopt;
   return PixelSize{*tw, *th};
 }
 

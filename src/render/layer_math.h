@@ -36,8 +36,12 @@ struct PixelSize {
 
 // The outer stroke is painted `radius` times smaller and stretched back:
 // width / radius and height / radius in single precision, truncated toward
-// zero. NaN, infinity, sizes below one pixel and sizes beyond the bitmap
-// budget give nullopt: no reduced bitmap, and the layer paints nothing.
+// zero. NaN, infinity, sizes below one pixel, sizes beyond the bitmap
+// budget and sizes of more than kMaxReducedGrowth times the target's pixels
+// (a radius below 1/4) give nullopt: no reduced bitmap, and the layer paints
+// nothing. Without that bound a tiny radius on a small canvas would ask for a
+// bitmap of the whole budget and many seconds of painting.
+inline constexpr int64_t kMaxReducedGrowth = 16;
 std::optional<PixelSize> ReducedSize(int32_t width, int32_t height, float radius);
 
 struct PixelRect {

@@ -268,13 +268,14 @@ std::vector<Case> HostileCases() {
     cases.push_back(std::move(c));
   }
   {
-    // The outer stroke is drawn into a bitmap 1/radius times the canvas: the
-    // largest one the pixel budget allows, under a pen wider than the canvas.
-    Case c = Change("outer stroke at 1/16 scale, wide pen, wide canvas", [](Request& r) {
+    // A radius of 1/55 would draw the outer stroke into a bitmap 55 x 55
+    // times the canvas, near the whole pixel budget, under a pen wider than
+    // the canvas: tens of seconds of painting unless refused.
+    Case c = Change("outer stroke radius 1/55, wide pen, wide canvas", [](Request& r) {
       r.text = u"AgAgAgAgAgAgAg\r\nAgAgAgAgAgAgAg";
       r.fontInfo.size = 60;
       r.styleInfo.outerStroke.paint.width = 16777215;
-      r.styleInfo.outerStroke.blur.radius = 1.0f / 16;
+      r.styleInfo.outerStroke.blur.radius = 1.0f / 55;
     });
     c.blockBytes = BlockFor(c.stream.size(), int64_t{1} << 22);
     cases.push_back(std::move(c));

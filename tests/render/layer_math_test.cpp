@@ -81,6 +81,9 @@ TEST(ReducedSize, DividesByTheRadiusAndRefusesUnusableSizes) {
       {101, 51, -2.0f, std::nullopt},
       {101, 51, nan, std::nullopt},
       {101, 51, inf, std::nullopt},
+      {101, 51, 0.25f, PixelSize{404, 204}},
+      {101, 51, 0.2f, std::nullopt},         // more than 16 times the pixels
+      {101, 51, 1.0f / 55, std::nullopt},
       {101, 51, 1e-30f, std::nullopt},       // beyond 32 bits
       {20000, 20000, 0.5f, std::nullopt},    // beyond the pixel budget
       {0, 51, 1.0f, std::nullopt},
