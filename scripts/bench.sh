@@ -9,8 +9,9 @@
 # the table. --runs N: about N timed runs per command (default 30), taken in
 # --rounds R rounds (default 5).
 #
-# The end-to-end table times, for two requests (the standard one-line request
-# and a 200-character, 4-line mixed CJK/Latin request with the same style):
+# The end-to-end table times two requests, the standard one-line request and
+# a 200-character, 4-line mixed CJK/Latin request with the same style, each
+# served by these processes, all timed by hyperfine (-N, no shell) in one run:
 #   calligo-host    the host process serving the request from a shared block
 #                   (made afresh before every run, outside the timing)
 #   caller + host   a caller program creating the block, writing the request,
@@ -19,13 +20,12 @@
 #                   blurred offset shadow, stroke under the face, raw RGBA out
 #   floor           a process that only starts, initialises fontconfig and
 #                   opens the font
-#   in-process      the same render inside one process, warm and first run
-# and, to split the host's time, calligo-host started on a block that does not
-# exist (process start, libraries, fontconfig; no request) and a bare process
-# start (`true`).
-# with hyperfine (-N, no shell), all in one run, and prints ratios, since
-# absolute times drift with the machine's load. Results are kept in
-# out/bench/ (hyperfine JSON, the table as e2e.txt).
+#   idle host       calligo-host started on a block that does not exist:
+#                   process start, libraries and fontconfig, no request
+#   bare start      `true`
+# and the same render inside one process, warm and as its first request. It
+# prints ratios, since absolute times drift with the machine's load. Results
+# are kept in out/bench/ (hyperfine JSON, the table as e2e.txt, pictures).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -127,7 +127,7 @@ cleanup() {
   for name in "${BLOCKS[@]}"; do
     "$BUILD/make_block" --remove "$name" 2>/dev/null || rm -f "/dev/shm/$name"
   done
-  [[ -n "$WORK" ]] && rm -rf "$WORK"
+  if [[ -n "$WORK" ]]; then rm -rf "$WORK"; fi
 }
 
 need_tools() {
