@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "alpha_mask.h"
 #include "bitmap.h"
 #include "raster/box_blur.h"
 
@@ -21,6 +22,14 @@ Status BlurEffect::Apply(Bitmap& bitmap) {
   if (radius_ == 0.0f) return Status::Ok;
   raster::GaussianBlur(bitmap.Pixels(), bitmap.Width(), bitmap.Height(), 0.5 * radius_,
                        expandEdge_, &scratch_);
+  return Status::Ok;
+}
+
+Status BlurEffect::Apply(AlphaMask& mask) {
+  if (mask.Data() == nullptr) return Fail(Status::InvalidParameter);
+  if (radius_ == 0.0f) return Status::Ok;
+  raster::GaussianBlurAlpha(mask.Data(), mask.Width(), mask.Height(), 0.5 * radius_, expandEdge_,
+                            &scratch_);
   return Status::Ok;
 }
 

@@ -10,6 +10,7 @@
 namespace calligo::platform {
 
 class Bitmap;
+class AlphaMask;
 
 class BlurEffect : public StatusHolder {
  public:
@@ -24,6 +25,9 @@ class BlurEffect : public StatusHolder {
   // Blurs the whole bitmap. Radius 0 leaves it unchanged. With expand-edge,
   // pixels outside the bitmap count as transparent.
   Status Apply(Bitmap& bitmap);
+  // The same blur on a one-channel coverage mask: its values come out as the
+  // alpha of an ARGB bitmap holding the same coverage would.
+  Status Apply(AlphaMask& mask);
 
   // Scratch kept from the last application, reused by the next one.
   size_t AuxiliaryDataSize() const { return scratch_.size() * sizeof(float); }

@@ -182,4 +182,73 @@ void GaussianBlur(uint32_t* pixels, int32_t width, int32_t height, double sigma,
   }
 }
 
+void GaussianBlurAlpha(uint8_t* data, int32_t width, int32_t height, double sigma,
+                       bool transparentOutside, std::vector<float>* scratch) {
+  if (data == nullptr || width <= 0 || height <= 0 || !(sigma > 0)) return;
+  const ExtendedBox box = BoxForSigma(sigma, kPasses);
+  const int64_t pad = int64_t{transparentOutside ? kPasses - 1 : kPasses} * (box.inner + 1);
+  const int64_t w = width, h = height;
+  const auto round4 = [](int64_t n) { return (n + 3) & ~int64_t{3}; };
+  const auto pack = [](float f) {
+    return static_cast<uint8_t>(std::nearbyint(std::clamp(f, 0.0f, 255.0f)));
+  };
+
+  const int64_t spanX = w + 2 * pad, spanY = h + 2 * pad;
+  const int64_t rows = std::clamp<int64_t>(kBufferFloats / spanX, 1, h);
+  const int64_t cols = std::clamp<int64_t>(kBufferFloats / spanY, 1, w);
+  const int64_t bufSize = std::max(spanX * round4(rows), spanY * round4(cols));
+  const size_t need = static_cast<size_t>(2 * bufSize);
+  if (scratch->size() < need) scratch->resize(need);
+  float* a = scratch->data();
+  float* b = a + bufSize;
+
+  // Rows: element = column, lanes = rows of the block (padded to whole vectors).
+  for (int64_t y0 = 0; y0 < h; y0 += rows) {
+    const int64_t nr = std::min(rows, h - y0);
+    const int64_t lanes = round4(nr);
+    const uint8_t* block = data + y0 * w;
+    if (std::all_of(block, block + nr * w, [](uint8_t p) { return p == 0; })) continue;
+    for (int64_t r = 0; r < lanes; ++r) {
+      float* lane = a + r;
+      if (r >= nr) {
+        for (int64_t e = 0; e < spanX; ++e) lane[e * lanes] = 0.0f;
+        continue;
+      }
+      const uint8_t* src = data + (y0 + r) * w;
+      for (int64_t x = 0; x < w; ++x) lane[(x + pad) * lanes] = src[x];
+      const float left = transparentOutside ? 0.0f : src[0];
+      const float right = transparentOutside ? 0.0f : src[w - 1];
+      for (int64_t e = 0; e < pad; ++e) {
+        lane[e * lanes] = left;
+        lane[(w + pad + e) * lanes] = right;
+      }
+    }
+    RunPasses(a, b, lanes, w, pad, transparentOutside, box);
+    for (int64_t r = 0; r < nr; ++r) {
+      uint8_t* dst = data + (y0 + r) * w;
+      for (int64_t x = 0; x < w; ++x) dst[x] = pack(b[(x + pad) * lanes + r]);
+    }
+  }
+
+  // Columns: element = row, lanes = columns of the strip.
+  for (int64_t x0 = 0; x0 < w; x0 += cols) {
+    const int64_t nc = std::min(cols, w - x0);
+    const int64_t lanes = round4(nc);
+    for (int64_t e = -pad; e < h + pad; ++e) {
+      const int64_t y = std::clamp<int64_t>(e, 0, h - 1);
+      float* out = a + (e + pad) * lanes;
+      std::fill(out, out + lanes, 0.0f);
+      if (transparentOutside && y != e) continue;
+      const uint8_t* src = data + y * w + x0;
+      for (int64_t c = 0; c < nc; ++c) out[c] = src[c];
+    }
+    RunPasses(a, b, lanes, h, pad, transparentOutside, box);
+    for (int64_t y = 0; y < h; ++y) {
+      uint8_t* dst = data + y * w + x0;
+      const float* in = b + (y + pad) * lanes;
+      for (int64_t c = 0; c < nc; ++c) dst[c] = pack(in[c]);
+    }
+  }
+}
+
 }  // namespace calligo::platform::raster

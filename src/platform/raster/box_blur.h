@@ -30,4 +30,9 @@ ExtendedBox BoxForSigma(double sigma, int passes);
 void GaussianBlur(uint32_t* pixels, int32_t width, int32_t height, double sigma,
                   bool transparentOutside, std::vector<float>* scratch);
 
+// The same blur on one 8-bit channel (a coverage mask), rounded to the
+// nearest level.
+void GaussianBlurAlpha(uint8_t* data, int32_t width, int32_t height, double sigma,
+                       bool transparentOutside, std::vector<float>* scratch);
+
 }  // namespace calligo::platform::raster

@@ -1,0 +1,71 @@
+#pragma once
+// An 8-bit single-channel coverage mask, and the road that paints one colour
+// through it.
+//
+// A layer painted in one solid colour and then blurred (a shadow) needs only
+// its coverage: filling into a mask, blurring the mask and compositing the
+// colour through it gives the same pixels as filling the colour into a
+// transparent ARGB bitmap, blurring that and drawing it 1:1 (within one level
+// per channel), while blurring one channel instead of four and touching a
+// quarter of the memory.
+//
+//   std::optional<AlphaMask> m = AlphaMask::Create(w, h);
+//   FillPathMask(*m, path, world);          // coverage, 0..255
+//   blur.Apply(*m);                         // BlurEffect, same kernel as on ARGB
+//   CompositeMask(target, *m, argb, dx, dy); // argb blended through the mask
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "geometry.h"
+#include "status.h"
+
+namespace calligo::platform {
+
+class Bitmap;
+class Path;
+
+class AlphaMask {
+ public:
+  // An all-zero width x height mask, or nullopt when either side is not
+  // positive, the size is beyond kMaxBitmapPixels or memory runs out. The
+  // bytes come from calloc: a new mask costs nothing until it is touched.
+  static std::optional<AlphaMask> Create(int32_t width, int32_t height);
+
+  AlphaMask(AlphaMask&&) noexcept = default;
+  AlphaMask& operator=(AlphaMask&&) noexcept = default;
+
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
+  // Width * height bytes, row after row with no padding.
+  uint8_t* Data() { return data_.get(); }
+  const uint8_t* Data() const { return data_.get(); }
+
+ private:
+  struct FreeBytes {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  AlphaMask(int32_t width, int32_t height, uint8_t* data)
+      : width_(width), height_(height), data_(data) {}
+
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  std::unique_ptr<uint8_t[], FreeBytes> data_;
+};
+
+// Fills `path` (its own fill mode), carried to mask pixels by `world`, into
+// the mask: each pixel gets the coverage FillPath of an opaque colour would
+// give as alpha, blended over what the mask holds (m + c * (255 - m) / 255),
+// so that several fills combine as several FillPath calls would.
+Status FillPathMask(AlphaMask& mask, const Path& path, const Matrix& world);
+
+// Blends `argb` (straight ARGB), scaled by the mask, over `target`, mask
+// pixel (x, y) landing on target pixel (x + dx, y + dy); what falls outside
+// the target is dropped.
+Status CompositeMask(Bitmap& target, const AlphaMask& mask, uint32_t argb, int32_t dx,
+                     int32_t dy);
+
+}  // namespace calligo::platform
