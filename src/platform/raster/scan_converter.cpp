@@ -216,12 +216,14 @@ void ScanConverter::Accumulate(const Chain& c, float lo, float hi, float weight)
 // `checkOrder`, chains whose order differs at the band's top or bottom from
 // its middle have crossed in it; the band is then swept in kStrips thinner
 // bands per pixel so that the error of a crossing stays small.
-void ScanConverter::Span(float ya, float yb, FillMode mode, bool checkOrder) {
+void ScanConverter::Span(uint32_t* group, size_t count, int32_t base, float ya, float yb,
+                         FillMode mode, bool checkOrder) {
   const float yk = 0.5f * (ya + yb);
   // The chains present in the band, in the order of the last band, then
   // sorted by x at the middle: insertion sort, as the order changes little.
   band_.clear();
-  for (uint32_t i : active_) {
+  for (size_t gi = 0; gi < count; ++gi) {
+    const uint32_t i = group[gi];
     Chain& c = chains_[i];
     if (c.top >= yb || c.bottom <= ya) continue;
     BandEntry e;
@@ -244,17 +246,17 @@ void ScanConverter::Span(float ya, float yb, FillMode mode, bool checkOrder) {
     }
     band_[j] = e;
   }
-  // Keep active_ in this order for the next band; absent chains go last.
-  if (band_.size() != active_.size()) {
+  // Keep the group in this order for the next band; absent chains go last.
+  if (band_.size() != count) {
     absentScratch_.clear();
-    for (uint32_t i : active_) {
-      const Chain& c = chains_[i];
-      if (c.top >= yb || c.bottom <= ya) absentScratch_.push_back(i);
+    for (size_t gi = 0; gi < count; ++gi) {
+      const Chain& c = chains_[group[gi]];
+      if (c.top >= yb || c.bottom <= ya) absentScratch_.push_back(group[gi]);
     }
-    for (size_t k = 0; k < band_.size(); ++k) active_[k] = band_[k].chain;
-    std::copy(absentScratch_.begin(), absentScratch_.end(), active_.begin() + band_.size());
+    for (size_t k = 0; k < band_.size(); ++k) group[k] = band_[k].chain;
+    std::copy(absentScratch_.begin(), absentScratch_.end(), group + band_.size());
   } else {
-    for (size_t k = 0; k < band_.size(); ++k) active_[k] = band_[k].chain;
+    for (size_t k = 0; k < band_.size(); ++k) group[k] = band_[k].chain;
   }
   if (checkOrder) {
     constexpr float kSlack = 1e-3f;
@@ -275,13 +277,13 @@ void ScanConverter::Span(float ya, float yb, FillMode mode, bool checkOrder) {
       float a = ya;
       for (int k = 1; k <= n; ++k) {
         const float b = k == n ? yb : ya + step * static_cast<float>(k);
-        Span(a, b, mode, false);
+        Span(group, count, base, a, b, mode, false);
         a = b;
       }
       return;
     }
   }
-  int32_t winding = 0;
+  int32_t winding = base;
   for (const BandEntry& be : band_) {
     Chain& c = chains_[be.chain];
     const bool before = Filled(winding, mode);
@@ -305,6 +307,90 @@ void ScanConverter::Flush(Chain& c) {
   if (c.pendingWeight != 0.0f) Accumulate(c, c.pendingTop, c.pendingBottom, c.pendingWeight);
   c.pendingWeight = 0.0f;
   c.pendingBottom = -1.0f;
+}
+
+// Sweeps one pixel row. The chains present are parted into groups that do not
+// overlap horizontally within the row; a group's chains can neither cross nor
+// reorder with those of another, so each group is swept on its own, starting
+// from the winding its left neighbours leave. A chain that begins or ends
+// inside the row cuts only its own group's band. That needs the winding a
+// group leaves to its right to stay the same across the row: chains begin and
+// end in pairs of opposite direction at the same height (a contour's turning
+// point or the two ends of a horizontal edge), and a group where such a pair
+// is split is merged with its neighbours to the right until they are whole.
+void ScanConverter::SweepRow(float ya, float yb, FillMode mode) {
+  const PointF* p = points_.data();
+  ranges_.clear();
+  for (uint32_t i : active_) {
+    Chain& c = chains_[i];
+    const float y0 = std::max(c.top, ya), y1 = std::min(c.bottom, yb);
+    const float x0 = XAt(c, y0);
+    float lo = x0, hi = x0;
+    for (uint32_t k = c.cursor + 1; k < c.last && p[k].y < y1; ++k) {
+      lo = std::min(lo, p[k].x);
+      hi = std::max(hi, p[k].x);
+    }
+    const float x1 = XAt(c, y1);
+    lo = std::min(lo, x1);
+    hi = std::max(hi, x1);
+    // The first band of the row starts where this one does.
+    c.xLast = x0;
+    c.yLast = y0;
+    // Insertion by left end: the order of the last row is nearly right.
+    RowRange r{lo, hi, i};
+    size_t j = ranges_.size();
+    ranges_.push_back(r);
+    while (j > 0 && ranges_[j - 1].lo > lo) {
+      ranges_[j] = ranges_[j - 1];
+      --j;
+    }
+    ranges_[j] = r;
+  }
+  const size_t n = ranges_.size();
+  for (size_t k = 0; k < n; ++k) active_[k] = ranges_[k].chain;
+
+  int32_t base = 0;
+  size_t g0 = 0;
+  while (g0 < n) {
+    size_t g1 = g0 + 1;
+    float hi = ranges_[g0].hi;
+    for (;;) {
+      while (g1 < n && ranges_[g1].lo <= hi) hi = std::max(hi, ranges_[g1++].hi);
+      // Begin and end heights inside the row, with the change of winding.
+      events_.clear();
+      for (size_t k = g0; k < g1; ++k) {
+        const Chain& c = chains_[ranges_[k].chain];
+        if (c.top > ya && c.top < yb) events_.push_back({c.top, c.dir});
+        if (c.bottom > ya && c.bottom < yb) events_.push_back({c.bottom, -c.dir});
+      }
+      std::sort(events_.begin(), events_.end(),
+                [](const Event& a, const Event& b) { return a.y < b.y; });
+      bool whole = true;
+      for (size_t k = 0; k < events_.size() && whole;) {
+        int32_t sum = 0;
+        size_t m = k;
+        for (; m < events_.size() && events_[m].y == events_[k].y; ++m) sum += events_[m].change;
+        whole = sum == 0;
+        k = m;
+      }
+      if (whole || g1 == n) break;
+      hi = std::max(hi, ranges_[g1++].hi);
+    }
+    uint32_t* group = active_.data() + g0;
+    const size_t count = g1 - g0;
+    float from = ya;
+    for (const Event& e : events_) {
+      if (e.y > from) Span(group, count, base, from, e.y, mode, true);
+      from = std::max(from, e.y);
+    }
+    Span(group, count, base, from, yb, mode, true);
+    // What the group leaves to its right, taken just below the row's top.
+    for (size_t k = g0; k < g1; ++k) {
+      const Chain& c = chains_[ranges_[k].chain];
+      if (c.top <= ya) base += c.dir;
+    }
+    g0 = g1;
+  }
 }
 
 void ScanConverter::Render(const Outline& outline, FillMode mode, int32_t width, int32_t height,
@@ -341,21 +427,7 @@ void ScanConverter::Render(const Outline& outline, FillMode mode, int32_t width,
                                  [&](uint32_t i) { return chains_[i].bottom <= ya; }),
                   active_.end());
     if (!active_.empty()) {
-      // Chains that begin or end inside the row change the winding of the
-      // others there: cut the row at those heights.
-      events_.clear();
-      for (uint32_t i : active_) {
-        const Chain& c = chains_[i];
-        if (c.top > ya && c.top < yb) events_.push_back(c.top);
-        if (c.bottom > ya && c.bottom < yb) events_.push_back(c.bottom);
-      }
-      std::sort(events_.begin(), events_.end());
-      float from = ya;
-      for (float e : events_) {
-        if (e > from) Span(from, e, mode, true);
-        from = std::max(from, e);
-      }
-      Span(from, yb, mode, true);
+      SweepRow(ya, yb, mode);
       for (uint32_t i : active_) Flush(chains_[i]);
     }
     if (xmax_ >= xmin_) {

@@ -2,10 +2,12 @@
 // Turns an Outline into per-row anti-aliased coverage with exact area.
 //
 // Contours are cut into y-monotone chains, clipped to the target. Each pixel
-// row is swept as one band, cut where a chain begins or ends inside it (a
-// chain that begins changes the winding of its neighbours from there on). In
-// a band the chains present are ordered by x at its middle and walked left to
-// right with a winding count; only a chain where the fill state (non-zero or
+// row is parted into groups of chains that do not overlap horizontally there;
+// each group is swept as one band, cut where one of its own chains begins or
+// ends inside the row (a chain that begins changes the winding of its
+// neighbours from there on), starting from the winding the groups to its left
+// leave. In a band the chains present are ordered by x at its middle and
+// walked left to right with a winding count; only a chain where the fill state (non-zero or
 // even-odd) changes is a boundary, and only boundaries deposit their exact
 // signed area into the row's accumulation buffer. Edges inside the filled
 // region never add coverage, so overlapping contours and self-intersections
@@ -59,7 +61,11 @@ class ScanConverter {
   void AddEdge(double x0, double y0, double x1, double y1, float width);
   void AddPiece(float x0, float y0, float x1, float y1);
   void FinishChain();
-  void Span(float ya, float yb, FillMode mode, bool checkOrder);
+  void SweepRow(float ya, float yb, FillMode mode);
+  // Sweeps the band [ya, yb] for the `count` chains of `group`, starting from
+  // winding `base`; leaves the group ordered by x in the band.
+  void Span(uint32_t* group, size_t count, int32_t base, float ya, float yb, FillMode mode,
+            bool checkOrder);
   // x of the chain at height y; moves its cursor to the segment there.
   float XAt(Chain& c, float y) const {
     const PointF* p = points_.data();
@@ -78,7 +84,16 @@ class ScanConverter {
   std::vector<uint32_t> active_;  // active chains, kept sorted by key
   std::vector<float> acc_;
   std::vector<float> cover_;
-  std::vector<float> events_;
+  struct Event {
+    float y;
+    int32_t change;  // of the winding to the right of the chain
+  };
+  std::vector<Event> events_;
+  struct RowRange {
+    float lo, hi;  // x extent of a chain within the current row
+    uint32_t chain;
+  };
+  std::vector<RowRange> ranges_;
   struct BandEntry {
     float key, xTop, xBottom;
     uint32_t chain;
