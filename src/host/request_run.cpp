@@ -33,6 +33,64 @@ void PutWord(std::span<uint8_t> block, size_t offset, uint32_t value) {
   std::memcpy(block.data() + offset, &value, sizeof value);
 }
 
+// The request run with the bitmap made by `makeBitmap(width, height)`, called
+// only once the whole request is read and the canvas size is known and within
+// `maxPixels`.
+template <typename MakeBitmap>
+std::optional<platform::Bitmap> RunRequest(std::span<const uint8_t> stream, int64_t maxPixels,
+                                           MakeBitmap makeBitmap) {
+  platform::Startup();
+
+  // Declared in stream order; released in reverse after the engine. The
+  // records own copies of everything read: the stream is not looked at again.
+  RequestRecords records;
+  {
+    RequestReader reader(stream);
+    if (!ReadRequest(reader, records)) return std::nullopt;
+  }
+
+  CLumTextBase engine;
+  engine.SetAffixes(records.prefix, records.suffix);
+  engine.SetRequest(records.text, &records.fontInfo, &records.styleInfo, &records.layoutInfo);
+
+  // Whole text is laid out horizontally; vertical whole text reverses its lines.
+  LayoutInfo& layout = records.layoutInfo;
+  const int32_t requestedVertical = layout.vertical;
+  if (layout.wholeText != 0) layout.vertical = 0;
+
+  std::u16string prepared = engine.PrepareText();
+  if (layout.wholeText != 0 && requestedVertical != 0) prepared = ReverseLineOrder(prepared);
+
+  engine.MeasureCanvas(prepared);
+  const int32_t width = engine.canvasWidth;
+  const int32_t height = engine.canvasHeight;
+
+  std::optional<platform::Bitmap> bitmap;
+  if (width > 0 && height > 0 && int64_t{width} * int64_t{height} <= maxPixels) {
+    bitmap = makeBitmap(width, height);
+  }
+  engine.Render(std::move(prepared), bitmap ? &*bitmap : nullptr);
+  return bitmap;
+}
+
+// Room for the header and width * height pixels in a block of `blockSize`
+// bytes, without overflow.
+bool ReplyFits(size_t blockSize, int64_t width, int64_t height) {
+  if (width <= 0 || height <= 0) return false;
+  const uint64_t pixelCount = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+  if (pixelCount > (UINT64_MAX - kReplyHeaderBytes) / 4) return false;
+  return kReplyHeaderBytes + 4 * pixelCount <= blockSize;
+}
+
+// The end marker and the header, status word last.
+void WriteReplyFrame(std::span<uint8_t> block, uint32_t width, uint32_t height) {
+  const uint64_t pixelCount = uint64_t{width} * uint64_t{height};
+  if (pixelCount >= 3) PutWord(block, static_cast<size_t>(4 * pixelCount), kReplyEndMarker);
+  PutWord(block, 8, height);
+  PutWord(block, 4, width);
+  PutWord(block, 0, kReplyStatusDone);
+}
+
 }  // namespace
 
 std::vector<std::u16string> SplitAtDelimiter(std::u16string_view text,
@@ -60,55 +118,20 @@ std::u16string ReverseLineOrder(std::u16string_view preparedText) {
 }
 
 std::optional<platform::Bitmap> RenderRequest(std::span<const uint8_t> stream, int64_t maxPixels) {
-  platform::Startup();
-
-  // Declared in stream order; released in reverse after the engine.
-  RequestRecords records;
-  {
-    RequestReader reader(stream);
-    if (!ReadRequest(reader, records)) return std::nullopt;
-  }
-
-  CLumTextBase engine;
-  engine.SetAffixes(records.prefix, records.suffix);
-  engine.SetRequest(records.text, &records.fontInfo, &records.styleInfo, &records.layoutInfo);
-
-  // Whole text is laid out horizontally; vertical whole text reverses its lines.
-  LayoutInfo& layout = records.layoutInfo;
-  const int32_t requestedVertical = layout.vertical;
-  if (layout.wholeText != 0) layout.vertical = 0;
-
-  std::u16string prepared = engine.PrepareText();
-  if (layout.wholeText != 0 && requestedVertical != 0) prepared = ReverseLineOrder(prepared);
-
-  engine.MeasureCanvas(prepared);
-  const int32_t width = engine.canvasWidth;
-  const int32_t height = engine.canvasHeight;
-
-  std::optional<platform::Bitmap> bitmap;
-  if (width > 0 && height > 0 && int64_t{width} * int64_t{height} <= maxPixels) {
-    bitmap = platform::Bitmap::Create(width, height);
-  }
-  engine.Render(std::move(prepared), bitmap ? &*bitmap : nullptr);
-  return bitmap;
+  return RunRequest(stream, maxPixels, [](int32_t width, int32_t height) {
+    return platform::Bitmap::Create(width, height);
+  });
 }
 
 bool WriteReply(std::span<uint8_t> block, const platform::Bitmap& bitmap) {
   const int64_t width = bitmap.Width();
   const int64_t height = bitmap.Height();
-  if (width <= 0 || height <= 0) return false;
-  const uint64_t pixelCount = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
-  if (pixelCount > (UINT64_MAX - kReplyHeaderBytes) / 4) return false;
-  const uint64_t needed = kReplyHeaderBytes + 4 * pixelCount;
-  if (needed > block.size()) return false;
+  if (!ReplyFits(block.size(), width, height)) return false;
 
   // Pixels and marker first, header after, status word last: a reply that is
   // cut short never carries status 1.
   bitmap.CopyStraightArgb(block.data() + kReplyHeaderBytes, static_cast<size_t>(width) * 4);
-  if (pixelCount >= 3) PutWord(block, static_cast<size_t>(4 * pixelCount), kReplyEndMarker);
-  PutWord(block, 8, static_cast<uint32_t>(height));
-  PutWord(block, 4, static_cast<uint32_t>(width));
-  PutWord(block, 0, kReplyStatusDone);
+  WriteReplyFrame(block, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
   return true;
 }
 
@@ -127,8 +150,43 @@ bool ServeRequest(std::span<uint8_t> block) {
           ? 0
           : std::min<int64_t>(static_cast<int64_t>((block.size() - kReplyHeaderBytes) / 4),
                               platform::kMaxBitmapPixels);
-  std::optional<platform::Bitmap> bitmap = RenderRequest(stream, maxPixels);
-  return bitmap && WriteReply(block, *bitmap);
+
+  // The canvas is drawn straight into the reply's pixel area, which starts
+  // 4-byte aligned in the page-aligned mapped block; a block elsewhere that
+  // leaves it unaligned takes the road through a separate bitmap. Until the canvas size is known
+  // nothing is written; from then on the reply is always completed. The area
+  // is cleared first: it holds the request and whatever else the caller left.
+  uint8_t* const replyArea = block.data() + kReplyHeaderBytes;
+  if (reinterpret_cast<uintptr_t>(replyArea) % alignof(uint32_t) != 0) {
+    const std::optional<platform::Bitmap> separate = RenderRequest(stream, maxPixels);
+    return separate && WriteReply(block, *separate);
+  }
+  uint32_t* const replyPixels = reinterpret_cast<uint32_t*>(replyArea);
+  std::optional<platform::Bitmap> bitmap =
+      RunRequest(stream, maxPixels, [&](int32_t width, int32_t height) {
+        std::optional<platform::Bitmap> wrapped;
+        if (ReplyFits(block.size(), width, height)) {
+          wrapped = platform::Bitmap::Wrap(replyPixels, width, height);
+          if (wrapped) {
+            std::memset(replyPixels, 0, static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+          }
+        }
+        return wrapped;
+      });
+  if (!bitmap) return false;
+
+  // Premultiplied to straight ARGB in place, then marker and header.
+  const size_t pixelCount =
+      static_cast<size_t>(bitmap->Width()) * static_cast<size_t>(bitmap->Height());
+  uint32_t* const pixels = bitmap->Pixels();
+  for (size_t i = 0; i < pixelCount; ++i) {
+    const uint32_t alpha = pixels[i] >> 24;
+    if (alpha == 255) continue;
+    pixels[i] = alpha == 0 ? 0x00FFFFFFu : platform::Unpremultiply(pixels[i]);
+  }
+  WriteReplyFrame(block, static_cast<uint32_t>(bitmap->Width()),
+                  static_cast<uint32_t>(bitmap->Height()));
+  return true;
 }
 
 std::optional<RenderedImage> RenderRequestInProcess(std::span<const uint8_t> stream) {

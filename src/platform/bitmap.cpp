@@ -18,6 +18,11 @@ std::optional<Bitmap> Bitmap::Create(int32_t width, int32_t height) {
   return Bitmap(width, height, std::move(pixels));
 }
 
+std::optional<Bitmap> Bitmap::Wrap(uint32_t* pixels, int32_t width, int32_t height) {
+  if (pixels == nullptr || !BitmapSizeAllowed(width, height)) return std::nullopt;
+  return Bitmap(width, height, PixelBuffer(pixels, FreePixels{false}));
+}
+
 Bitmap::Bitmap(int32_t width, int32_t height, PixelBuffer pixels)
     : width_(width), height_(height), pixels_(std::move(pixels)) {}
 Bitmap::Bitmap(Bitmap&&) noexcept = default;

@@ -26,6 +26,10 @@ class Bitmap : public StatusHolder {
   // A fully transparent width x height bitmap, or nullopt when either side
   // is not positive or the size is beyond kMaxBitmapPixels.
   static std::optional<Bitmap> Create(int32_t width, int32_t height);
+  // A bitmap over width * height premultiplied words that the caller owns
+  // and keeps alive; they are neither cleared nor freed. Same size limits as
+  // Create; nullopt for null pixels.
+  static std::optional<Bitmap> Wrap(uint32_t* pixels, int32_t width, int32_t height);
 
   Bitmap(Bitmap&&) noexcept;
   Bitmap& operator=(Bitmap&&) noexcept;
@@ -48,7 +52,12 @@ class Bitmap : public StatusHolder {
 
  private:
   struct FreePixels {
-    void operator()(uint32_t* p) const { std::free(p); }
+    constexpr FreePixels() noexcept : owned(true) {}
+    constexpr explicit FreePixels(bool ownsPixels) noexcept : owned(ownsPixels) {}
+    bool owned;
+    void operator()(uint32_t* p) const {
+      if (owned) std::free(p);
+    }
   };
   using PixelBuffer = std::unique_ptr<uint32_t[], FreePixels>;
 

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
+#include "client/stream_writer.h"
 #include "host/calligo_app.h"
 #include "support/pinned_fonts.h"
 
@@ -130,6 +132,49 @@ TEST(ServeRequest, LeavesTheBlockAloneOnBadInput) {
     EXPECT_FALSE(ServeRequest(block));
     EXPECT_EQ(block, c.block);
   }
+}
+
+// The reply drawn in place over the request and the caller's leftover bytes
+// holds the same pixels as the separate-bitmap road, and nothing behind it is
+// touched. Half-transparent shadow and stroke exercise the conversion to
+// straight alpha; a block far larger than the reply keeps a tail to check.
+TEST(ServeRequest, ReplyOverLeftoverBytesMatchesTheInProcessPicture) {
+  calligo::testing::PinTestFonts();
+  client::Request r;
+  r.text = u"Wg";
+  r.fontInfo = {u"Liberation Sans", 40, 0, 0};
+  r.layoutInfo.margin = 6;
+  r.styleInfo.face.paint = {1, 0xC0FF2000, 0, 0, 0, {}};
+  r.styleInfo.stroke.paint = {1, 0x9000A0FF, 0, 0, 24, {}};
+  r.styleInfo.shadow.paint = {1, 0x80000000, 0, 0, 30, {}};
+  r.styleInfo.shadow.angle = 45;
+  r.styleInfo.shadow.blur = {3.0f, 1, 3.0f};
+  const std::vector<uint8_t> stream = client::EncodeRequest(r);
+  const std::optional<RenderedImage> local = RenderRequestInProcess(stream);
+  ASSERT_TRUE(local);
+
+  const size_t count = local->pixels.size();
+  std::vector<uint8_t> block = BlockWithLength(int32_t(stream.size()), 12 + 4 * count + 4096);
+  std::memcpy(block.data() + 8, stream.data(), stream.size());
+  const std::vector<uint8_t> before = block;
+  ASSERT_TRUE(ServeRequest(block));
+  EXPECT_EQ(WordAt(block, 0), 1u);
+  ASSERT_EQ(WordAt(block, 4), uint32_t(local->width));
+  ASSERT_EQ(WordAt(block, 8), uint32_t(local->height));
+  size_t differing = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t expected = i == count - 3 ? 0xFFFFFFFFu : local->pixels[i];
+    if (WordAt(block, 12 + 4 * i) != expected) ++differing;
+  }
+  EXPECT_EQ(differing, 0u);
+  EXPECT_TRUE(std::equal(block.begin() + 12 + 4 * count, block.end(),
+                         before.begin() + 12 + 4 * count));
+
+  // One pixel short of room: the block stays as it was.
+  std::vector<uint8_t> tight(before.begin(), before.begin() + 12 + 4 * count - 4);
+  const std::vector<uint8_t> tightBefore = tight;
+  EXPECT_FALSE(ServeRequest(tight));
+  EXPECT_EQ(tight, tightBefore);
 }
 
 }  // namespace
