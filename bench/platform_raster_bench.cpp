@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/alpha_mask.h"
 #include "platform/bitmap.h"
 #include "platform/blur_effect.h"
 #include "platform/graphics.h"
@@ -235,6 +236,19 @@ void BM_Blur(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Blur)->Arg(2)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+// The same picture's coverage as a one-channel mask: the shadow's road.
+void BM_BlurMask(benchmark::State& state) {
+  std::optional<AlphaMask> m = AlphaMask::Create(900, 200);
+  FillPathMask(*m, OurPath(), Matrix::Identity());
+  BlurEffect blur;
+  blur.SetParameters(static_cast<float>(state.range(0)), true);
+  for (auto _ : state) {
+    blur.Apply(*m);
+    benchmark::DoNotOptimize(m->Data());
+  }
+}
+BENCHMARK(BM_BlurMask)->Arg(2)->Arg(50)->Unit(benchmark::kMicrosecond);
 
 void BM_CopyOfBlurBuffer(benchmark::State& state) {
   std::optional<Bitmap> a = BigPicture();

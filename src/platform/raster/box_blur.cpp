@@ -106,6 +106,30 @@ inline uint32_t Pack(const float* f) {
 }
 #endif
 
+// One level, rounded to nearest (ties to even, as the four-channel Pack).
+inline uint8_t PackLevel(float f) {
+#if defined(__SSE2__)
+  const __m128 v = _mm_min_ss(_mm_max_ss(_mm_set_ss(f), _mm_setzero_ps()), _mm_set_ss(255.0f));
+  return static_cast<uint8_t>(_mm_cvtss_si32(v));
+#else
+  return static_cast<uint8_t>(std::nearbyint(std::clamp(f, 0.0f, 255.0f)));
+#endif
+}
+
+inline void PackLevels(const float* in, uint8_t* out, int64_t n) {
+  int64_t i = 0;
+#if defined(__SSE2__)
+  const __m128 zero = _mm_setzero_ps(), top = _mm_set1_ps(255.0f);
+  for (; i + 8 <= n; i += 8) {
+    const __m128i a = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(in + i), zero), top));
+    const __m128i b = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(in + i + 4), zero), top));
+    const __m128i w = _mm_packs_epi32(a, b);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(w, w));
+  }
+#endif
+  for (; i < n; ++i) out[i] = PackLevel(in[i]);
+}
+
 }  // namespace
 
 ExtendedBox BoxForSigma(double sigma, int passes) {
@@ -163,6 +187,13 @@ void GaussianBlur(uint32_t* pixels, int32_t width, int32_t height, double sigma,
   for (int64_t x0 = 0; x0 < w; x0 += cols) {
     const int64_t nc = std::min(cols, w - x0);
     const int64_t lanes = nc * 4;
+    // Transparent columns stay transparent, whatever the edges.
+    bool empty = true;
+    for (int64_t y = 0; y < h && empty; ++y) {
+      const uint32_t* src = pixels + y * w + x0;
+      empty = std::all_of(src, src + nc, [](uint32_t p) { return p == 0; });
+    }
+    if (empty) continue;
     for (int64_t e = -pad; e < h + pad; ++e) {
       const int64_t y = std::clamp<int64_t>(e, 0, h - 1);
       float* out = a + (e + pad) * lanes;
@@ -189,9 +220,6 @@ void GaussianBlurAlpha(uint8_t* data, int32_t width, int32_t height, double sigm
   const int64_t pad = int64_t{transparentOutside ? kPasses - 1 : kPasses} * (box.inner + 1);
   const int64_t w = width, h = height;
   const auto round4 = [](int64_t n) { return (n + 3) & ~int64_t{3}; };
-  const auto pack = [](float f) {
-    return static_cast<uint8_t>(std::nearbyint(std::clamp(f, 0.0f, 255.0f)));
-  };
 
   const int64_t spanX = w + 2 * pad, spanY = h + 2 * pad;
   const int64_t rows = std::clamp<int64_t>(kBufferFloats / spanX, 1, h);
@@ -226,7 +254,8 @@ void GaussianBlurAlpha(uint8_t* data, int32_t width, int32_t height, double sigm
     RunPasses(a, b, lanes, w, pad, transparentOutside, box);
     for (int64_t r = 0; r < nr; ++r) {
       uint8_t* dst = data + (y0 + r) * w;
-      for (int64_t x = 0; x < w; ++x) dst[x] = pack(b[(x + pad) * lanes + r]);
+      const float* in = b + pad * lanes + r;
+      for (int64_t x = 0; x < w; ++x) dst[x] = PackLevel(in[x * lanes]);
     }
   }
 
@@ -234,6 +263,12 @@ void GaussianBlurAlpha(uint8_t* data, int32_t width, int32_t height, double sigm
   for (int64_t x0 = 0; x0 < w; x0 += cols) {
     const int64_t nc = std::min(cols, w - x0);
     const int64_t lanes = round4(nc);
+    bool empty = true;
+    for (int64_t y = 0; y < h && empty; ++y) {
+      const uint8_t* src = data + y * w + x0;
+      empty = std::all_of(src, src + nc, [](uint8_t p) { return p == 0; });
+    }
+    if (empty) continue;
     for (int64_t e = -pad; e < h + pad; ++e) {
       const int64_t y = std::clamp<int64_t>(e, 0, h - 1);
       float* out = a + (e + pad) * lanes;
@@ -246,7 +281,7 @@ void GaussianBlurAlpha(uint8_t* data, int32_t width, int32_t height, double sigm
     for (int64_t y = 0; y < h; ++y) {
       uint8_t* dst = data + y * w + x0;
       const float* in = b + (y + pad) * lanes;
-      for (int64_t c = 0; c < nc; ++c) dst[c] = pack(in[c]);
+      PackLevels(in, dst, nc);
     }
   }
 }
