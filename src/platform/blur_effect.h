@@ -30,13 +30,13 @@ class BlurEffect : public StatusHolder {
   Status Apply(AlphaMask& mask);
 
   // Scratch kept from the last application, reused by the next one.
-  size_t AuxiliaryDataSize() const { return scratch_.size() * sizeof(float); }
-  void FreeAuxiliaryData() { std::vector<float>().swap(scratch_); }
+  size_t AuxiliaryDataSize() const { return scratch_.size() * sizeof(uint16_t); }
+  void FreeAuxiliaryData() { std::vector<uint16_t>().swap(scratch_); }
 
  private:
   float radius_ = 0;
   bool expandEdge_ = true;
-  std::vector<float> scratch_;
+  std::vector<uint16_t> scratch_;
 };
 
 }  // namespace calligo::platform

@@ -7,51 +7,159 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace calligo::platform::raster {
 
 namespace {
 
 constexpr int kPasses = 3;
-// Floats per working buffer: two buffers of this size stay within the L2 cache.
-constexpr int64_t kBufferFloats = 32768;
+// Elements per working buffer: two buffers of this size stay within the L2 cache.
+constexpr int64_t kBufferElements = 32768;
 
-// One running-sum pass over elements [e0, e1) of `lanes` floats each, for
-// the N lanes starting at src / dst; reads elements e0 - l - 1 .. e1 + l.
-// The running sums of the N lanes stay in registers.
-template <int N>
-inline void BoxPassLanes(const float* __restrict src, float* __restrict dst, int64_t lanes,
-                         int64_t e0, int64_t e1, int64_t l, float wi, float wo) {
-  float sum[N] = {};
+// Levels are carried as 8.8 fixed point in 16 bits; weights as 0.16 fixed
+// point summing to exactly 1, so a flat picture stays exactly flat and a
+// weighted sum of levels (at most 255 * 256 * 65536 plus the rounding) fits
+// in 32 bits.
+constexpr int kWeightShift = 16;
+constexpr uint32_t kWeightOne = 1u << kWeightShift;
+
+struct FixedBox {
+  int64_t inner;
+  uint32_t innerWeight, outerWeight;
+};
+
+FixedBox ToFixed(const ExtendedBox& box) {
+  const uint32_t taps = 2 * static_cast<uint32_t>(box.inner) + 1;
+  uint32_t wi = static_cast<uint32_t>(std::lround(box.innerWeight * double{kWeightOne}));
+  wi = std::min(wi, kWeightOne / taps);
+  // The two outer taps share what is left; it must split evenly.
+  if ((kWeightOne - taps * wi) % 2 != 0) --wi;
+  return {box.inner, wi, (kWeightOne - taps * wi) / 2};
+}
+
+// One running-sum pass over elements [e0, e1) of `lanes` values each, for
+// the V * W lanes starting at src / dst (W lanes per vector); reads elements
+// e0 - l - 1 .. e1 + l. The running sums stay in V vector registers.
+typedef uint16_t U16x8 __attribute__((vector_size(16)));
+typedef uint32_t U32x8 __attribute__((vector_size(32)));
+typedef uint16_t U16x4 __attribute__((vector_size(8)));
+typedef uint32_t U32x4 __attribute__((vector_size(16)));
+
+#define CALLIGO_LOAD_WIDE(dst, p)               \
+  do {                                          \
+    Narrow n_;                                  \
+    std::memcpy(&n_, (p), sizeof n_);           \
+    (dst) = __builtin_convertvector(n_, Wide);  \
+  } while (0)
+
+template <class Narrow, class Wide, int V>
+inline __attribute__((always_inline)) void BoxPassLanes(const uint16_t* __restrict src,
+                                                        uint16_t* __restrict dst, int64_t lanes,
+                                                        int64_t e0, int64_t e1, int64_t l,
+                                                        uint32_t wi, uint32_t wo) {
+  constexpr int W = sizeof(Narrow) / sizeof(uint16_t);
+  Wide sum[V] = {};
   for (int64_t k = -l; k <= l; ++k) {
-    const float* s = src + (e0 + k) * lanes;
-    for (int i = 0; i < N; ++i) sum[i] += s[i];
-  }
-  for (int64_t e = e0; e < e1; ++e) {
-    const float* prev = src + (e - l - 1) * lanes;
-    const float* next = src + (e + l + 1) * lanes;
-    const float* drop = src + (e - l) * lanes;
-    float* out = dst + e * lanes;
-    for (int i = 0; i < N; ++i) {
-      out[i] = sum[i] * wi + (prev[i] + next[i]) * wo;
-      sum[i] += next[i] - drop[i];
+    const uint16_t* s = src + (e0 + k) * lanes;
+    for (int j = 0; j < V; ++j) {
+      Wide v;
+      CALLIGO_LOAD_WIDE(v, s + j * W);
+      sum[j] += v;
     }
+  }
+  constexpr uint32_t kHalf = kWeightOne / 2;
+  for (int64_t e = e0; e < e1; ++e) {
+    const uint16_t* prev = src + (e - l - 1) * lanes;
+    const uint16_t* next = src + (e + l + 1) * lanes;
+    const uint16_t* drop = src + (e - l) * lanes;
+    uint16_t* out = dst + e * lanes;
+    for (int j = 0; j < V; ++j) {
+      Wide p, n, d;
+      CALLIGO_LOAD_WIDE(p, prev + j * W);
+      CALLIGO_LOAD_WIDE(n, next + j * W);
+      CALLIGO_LOAD_WIDE(d, drop + j * W);
+      const Wide v = (sum[j] * wi + (p + n) * wo + kHalf) >> kWeightShift;
+      const Narrow o = __builtin_convertvector(v, Narrow);
+      std::memcpy(out + j * W, &o, sizeof o);
+      sum[j] += n - d;
+    }
+  }
+}
+#undef CALLIGO_LOAD_WIDE
+
+void BoxPassGeneric(const uint16_t* __restrict src, uint16_t* __restrict dst, int64_t lanes,
+                    int64_t e0, int64_t e1, const FixedBox& box) {
+  const int64_t l = box.inner;
+  const uint32_t wi = box.innerWeight, wo = box.outerWeight;
+  int64_t i = 0;
+  for (; i + 8 <= lanes; i += 8) {
+    BoxPassLanes<U16x8, U32x8, 1>(src + i, dst + i, lanes, e0, e1, l, wi, wo);
+  }
+  for (; i < lanes; i += 4) {
+    BoxPassLanes<U16x4, U32x4, 1>(src + i, dst + i, lanes, e0, e1, l, wi, wo);
   }
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void BoxPass(const float* __restrict src, float* __restrict dst, int64_t lanes, int64_t e0,
-             int64_t e1, const ExtendedBox& box) {
+#define CALLIGO_BLUR_AVX2 1
+// The same pass on 256-bit vectors: eight 32-bit sums per register.
+template <int V>
+__attribute__((target("avx2"), always_inline)) inline void BoxPassLanesAvx2(
+    const uint16_t* __restrict src, uint16_t* __restrict dst, int64_t lanes, int64_t e0,
+    int64_t e1, int64_t l, uint32_t wi, uint32_t wo) {
+#define load(p) _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)))
+  __m256i sum[V];
+  for (int j = 0; j < V; ++j) sum[j] = _mm256_setzero_si256();
+  for (int64_t k = -l; k <= l; ++k) {
+    const uint16_t* s = src + (e0 + k) * lanes;
+    for (int j = 0; j < V; ++j) sum[j] = _mm256_add_epi32(sum[j], load(s + 8 * j));
+  }
+  const __m256i vwi = _mm256_set1_epi32(static_cast<int>(wi));
+  const __m256i vwo = _mm256_set1_epi32(static_cast<int>(wo));
+  const __m256i half = _mm256_set1_epi32(static_cast<int>(kWeightOne / 2));
+  for (int64_t e = e0; e < e1; ++e) {
+    const uint16_t* prev = src + (e - l - 1) * lanes;
+    const uint16_t* next = src + (e + l + 1) * lanes;
+    const uint16_t* drop = src + (e - l) * lanes;
+    uint16_t* out = dst + e * lanes;
+    for (int j = 0; j < V; ++j) {
+      const __m256i n = load(next + 8 * j);
+      const __m256i p = load(prev + 8 * j);
+      __m256i v = _mm256_add_epi32(_mm256_mullo_epi32(sum[j], vwi),
+                                   _mm256_mullo_epi32(_mm256_add_epi32(p, n), vwo));
+      v = _mm256_srli_epi32(_mm256_add_epi32(v, half), kWeightShift);
+      const __m128i o = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * j), o);
+      sum[j] = _mm256_add_epi32(sum[j], _mm256_sub_epi32(n, load(drop + 8 * j)));
+    }
+  }
+#undef load
+}
+
+__attribute__((target("avx2"))) void BoxPassAvx2(const uint16_t* __restrict src,
+                                                 uint16_t* __restrict dst, int64_t lanes,
+                                                 int64_t e0, int64_t e1, const FixedBox& box) {
   const int64_t l = box.inner;
+  const uint32_t wi = box.innerWeight, wo = box.outerWeight;
   int64_t i = 0;
-  for (; i + 16 <= lanes; i += 16) {
-    BoxPassLanes<16>(src + i, dst + i, lanes, e0, e1, l, box.innerWeight, box.outerWeight);
-  }
+  for (; i + 32 <= lanes; i += 32) BoxPassLanesAvx2<4>(src + i, dst + i, lanes, e0, e1, l, wi, wo);
+  for (; i + 8 <= lanes; i += 8) BoxPassLanesAvx2<1>(src + i, dst + i, lanes, e0, e1, l, wi, wo);
   for (; i < lanes; i += 4) {
-    BoxPassLanes<4>(src + i, dst + i, lanes, e0, e1, l, box.innerWeight, box.outerWeight);
+    BoxPassLanes<U16x4, U32x4, 1>(src + i, dst + i, lanes, e0, e1, l, wi, wo);
   }
+}
+#endif
+
+void BoxPass(const uint16_t* __restrict src, uint16_t* __restrict dst, int64_t lanes, int64_t e0,
+             int64_t e1, const FixedBox& box) {
+#if defined(CALLIGO_BLUR_AVX2)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return BoxPassAvx2(src, dst, lanes, e0, e1, box);
+#endif
+  BoxPassGeneric(src, dst, lanes, e0, e1, box);
 }
 
 // Runs the passes over n elements padded by `pad` on both sides in `a`
@@ -59,16 +167,16 @@ void BoxPass(const float* __restrict src, float* __restrict dst, int64_t lanes, 
 // computed as far out as the passes after it read. With a transparent
 // outside, the first pass is zero beyond one reach of the picture, so it is
 // only computed within that reach and zero-filled further out.
-void RunPasses(float* a, float* b, int64_t lanes, int64_t n, int64_t pad, bool transparentOutside,
-               const ExtendedBox& box) {
+void RunPasses(uint16_t* a, uint16_t* b, int64_t lanes, int64_t n, int64_t pad,
+               bool transparentOutside, const FixedBox& box) {
   const int64_t reach = box.inner + 1;
-  float* bufs[2] = {a + pad * lanes, b + pad * lanes};
+  uint16_t* bufs[2] = {a + pad * lanes, b + pad * lanes};
   for (int k = 0; k < kPasses; ++k) {
     int64_t margin = std::max<int64_t>(0, kPasses - 1 - k) * reach;
-    float* dst = bufs[(k & 1) ^ 1];
+    uint16_t* dst = bufs[(k & 1) ^ 1];
     if (k == 0 && transparentOutside && margin > reach) {
-      std::fill(dst - margin * lanes, dst - reach * lanes, 0.0f);
-      std::fill(dst + (n + reach) * lanes, dst + (n + margin) * lanes, 0.0f);
+      std::fill(dst - margin * lanes, dst - reach * lanes, uint16_t{0});
+      std::fill(dst + (n + reach) * lanes, dst + (n + margin) * lanes, uint16_t{0});
       margin = reach;
     }
     BoxPass(bufs[k & 1], dst, lanes, -margin, n + margin, box);
@@ -76,59 +184,68 @@ void RunPasses(float* a, float* b, int64_t lanes, int64_t n, int64_t pad, bool t
   static_assert(kPasses % 2 == 1, "the result must land in b");
 }
 
+// Pixels to and from four 8.8 levels: a byte b becomes b * 256, and a level
+// rounds back to the nearest byte, keeping 0 <= colour <= alpha.
 #if defined(__SSE2__)
-inline void Unpack(uint32_t p, float* f) {
+inline void UnpackPixels(const uint32_t* p, uint16_t* out, int64_t n) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), zero), zero);
-  _mm_storeu_ps(f, _mm_cvtepi32_ps(v));
-}
-
-// Rounds to the nearest level, keeping 0 <= colour <= alpha <= 255.
-inline uint32_t Pack(const float* f) {
-  __m128 v = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(f), _mm_setzero_ps()), _mm_set1_ps(255.0f));
-  v = _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)));
-  const __m128i i = _mm_cvtps_epi32(v);
-  const __m128i w = _mm_packs_epi32(i, i);
-  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
-}
-#else
-inline void Unpack(uint32_t p, float* f) {
-  f[0] = static_cast<float>(p & 0xFF);
-  f[1] = static_cast<float>((p >> 8) & 0xFF);
-  f[2] = static_cast<float>((p >> 16) & 0xFF);
-  f[3] = static_cast<float>(p >> 24);
-}
-
-inline uint32_t Pack(const float* f) {
-  const float a = std::clamp(f[3], 0.0f, 255.0f);
-  const auto c = [a](float x) { return static_cast<uint32_t>(std::nearbyint(std::clamp(x, 0.0f, a))); };
-  return (c(a) << 24) | (c(f[2]) << 16) | (c(f[1]) << 8) | c(f[0]);
-}
-#endif
-
-// One level, rounded to nearest (ties to even, as the four-channel Pack).
-inline uint8_t PackLevel(float f) {
-#if defined(__SSE2__)
-  const __m128 v = _mm_min_ss(_mm_max_ss(_mm_set_ss(f), _mm_setzero_ps()), _mm_set_ss(255.0f));
-  return static_cast<uint8_t>(_mm_cvtss_si32(v));
-#else
-  return static_cast<uint8_t>(std::nearbyint(std::clamp(f, 0.0f, 255.0f)));
-#endif
-}
-
-inline void PackLevels(const float* in, uint8_t* out, int64_t n) {
   int64_t i = 0;
-#if defined(__SSE2__)
-  const __m128 zero = _mm_setzero_ps(), top = _mm_set1_ps(255.0f);
-  for (; i + 8 <= n; i += 8) {
-    const __m128i a = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(in + i), zero), top));
-    const __m128i b = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(in + i + 4), zero), top));
-    const __m128i w = _mm_packs_epi32(a, b);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(w, w));
+  for (; i + 4 <= n; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_unpacklo_epi8(zero, v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i + 8), _mm_unpackhi_epi8(zero, v));
   }
-#endif
-  for (; i < n; ++i) out[i] = PackLevel(in[i]);
+  for (; i < n; ++i) {
+    const __m128i v = _mm_cvtsi32_si128(static_cast<int>(p[i]));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * i), _mm_unpacklo_epi8(zero, v));
+  }
 }
+
+inline void UnpackPixel(uint32_t p, uint16_t* out) { UnpackPixels(&p, out, 1); }
+
+inline uint32_t PackPixel(const uint16_t* in) {
+  __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in));
+  v = _mm_srli_epi16(_mm_add_epi16(v, _mm_set1_epi16(128)), 8);
+  v = _mm_min_epi16(v, _mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 3, 3)));
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+}
+
+inline void PackPixels(const uint16_t* in, uint32_t* p, int64_t n) {
+  const __m128i half = _mm_set1_epi16(128);
+  int64_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * i));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * i + 8));
+    a = _mm_srli_epi16(_mm_add_epi16(a, half), 8);
+    b = _mm_srli_epi16(_mm_add_epi16(b, half), 8);
+    a = _mm_min_epi16(a, _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0xFF), 0xFF));
+    b = _mm_min_epi16(b, _mm_shufflehi_epi16(_mm_shufflelo_epi16(b, 0xFF), 0xFF));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_packus_epi16(a, b));
+  }
+  for (; i < n; ++i) p[i] = PackPixel(in + 4 * i);
+}
+#else
+inline void UnpackPixel(uint32_t p, uint16_t* out) {
+  for (int c = 0; c < 4; ++c) out[c] = static_cast<uint16_t>(((p >> (8 * c)) & 0xFF) << 8);
+}
+
+inline void UnpackPixels(const uint32_t* p, uint16_t* out, int64_t n) {
+  for (int64_t i = 0; i < n; ++i) UnpackPixel(p[i], out + 4 * i);
+}
+
+inline uint32_t PackPixel(const uint16_t* in) {
+  const uint32_t a = std::min<uint32_t>((in[3] + 128u) >> 8, 255);
+  uint32_t p = a << 24;
+  for (int c = 0; c < 3; ++c) p |= std::min<uint32_t>((in[c] + 128u) >> 8, a) << (8 * c);
+  return p;
+}
+
+inline void PackPixels(const uint16_t* in, uint32_t* p, int64_t n) {
+  for (int64_t i = 0; i < n; ++i) p[i] = PackPixel(in + 4 * i);
+}
+#endif
+
+inline uint8_t PackLevel(uint16_t v) { return static_cast<uint8_t>((v + 128u) >> 8); }
 
 }  // namespace
 
@@ -141,22 +258,22 @@ ExtendedBox BoxForSigma(double sigma, int passes) {
 }
 
 void GaussianBlur(uint32_t* pixels, int32_t width, int32_t height, double sigma,
-                  bool transparentOutside, std::vector<float>* scratch) {
+                  bool transparentOutside, std::vector<uint16_t>* scratch) {
   if (pixels == nullptr || width <= 0 || height <= 0 || !(sigma > 0)) return;
-  const ExtendedBox box = BoxForSigma(sigma, kPasses);
+  const FixedBox box = ToFixed(BoxForSigma(sigma, kPasses));
   // Input padding: what the first pass reads around the part it computes.
   const int64_t pad = int64_t{transparentOutside ? kPasses - 1 : kPasses} * (box.inner + 1);
   const int64_t w = width, h = height;
 
   const int64_t spanX = w + 2 * pad, spanY = h + 2 * pad;
-  const int64_t rows = std::clamp<int64_t>(kBufferFloats / (spanX * 4), 1, h);
-  const int64_t cols = std::clamp<int64_t>(kBufferFloats / (spanY * 4), 1, w);
+  const int64_t rows = std::clamp<int64_t>(kBufferElements / (spanX * 4), 1, h);
+  const int64_t cols = std::clamp<int64_t>(kBufferElements / (spanY * 4), 1, w);
   const int64_t lanesX = rows * 4, lanesY = cols * 4;
   const int64_t bufSize = std::max(spanX * lanesX, spanY * lanesY);
   const size_t need = static_cast<size_t>(2 * bufSize);
   if (scratch->size() < need) scratch->resize(need);
-  float* a = scratch->data();
-  float* b = a + bufSize;
+  uint16_t* a = scratch->data();
+  uint16_t* b = a + bufSize;
 
   // Rows: element = column, lanes = (row in block, channel).
   for (int64_t y0 = 0; y0 < h; y0 += rows) {
@@ -167,19 +284,20 @@ void GaussianBlur(uint32_t* pixels, int32_t width, int32_t height, double sigma,
     if (std::all_of(block, block + nr * w, [](uint32_t p) { return p == 0; })) continue;
     for (int64_t r = 0; r < nr; ++r) {
       const uint32_t* src = pixels + (y0 + r) * w;
-      float* lane = a + r * 4;
-      for (int64_t x = 0; x < w; ++x) Unpack(src[x], lane + (x + pad) * lanes);
+      uint16_t* lane = a + r * 4;
+      for (int64_t x = 0; x < w; ++x) UnpackPixel(src[x], lane + (x + pad) * lanes);
       const uint32_t left = transparentOutside ? 0u : src[0];
       const uint32_t right = transparentOutside ? 0u : src[w - 1];
       for (int64_t e = 0; e < pad; ++e) {
-        Unpack(left, lane + e * lanes);
-        Unpack(right, lane + (w + pad + e) * lanes);
+        UnpackPixel(left, lane + e * lanes);
+        UnpackPixel(right, lane + (w + pad + e) * lanes);
       }
     }
     RunPasses(a, b, lanes, w, pad, transparentOutside, box);
     for (int64_t r = 0; r < nr; ++r) {
       uint32_t* dst = pixels + (y0 + r) * w;
-      for (int64_t x = 0; x < w; ++x) dst[x] = Pack(b + (x + pad) * lanes + r * 4);
+      const uint16_t* in = b + pad * lanes + r * 4;
+      for (int64_t x = 0; x < w; ++x) dst[x] = PackPixel(in + x * lanes);
     }
   }
 
@@ -196,39 +314,34 @@ void GaussianBlur(uint32_t* pixels, int32_t width, int32_t height, double sigma,
     if (empty) continue;
     for (int64_t e = -pad; e < h + pad; ++e) {
       const int64_t y = std::clamp<int64_t>(e, 0, h - 1);
-      float* out = a + (e + pad) * lanes;
+      uint16_t* out = a + (e + pad) * lanes;
       if (transparentOutside && y != e) {
-        std::fill(out, out + lanes, 0.0f);
+        std::fill(out, out + lanes, uint16_t{0});
         continue;
       }
-      const uint32_t* src = pixels + y * w + x0;
-      for (int64_t c = 0; c < nc; ++c) Unpack(src[c], out + c * 4);
+      UnpackPixels(pixels + y * w + x0, out, nc);
     }
     RunPasses(a, b, lanes, h, pad, transparentOutside, box);
-    for (int64_t y = 0; y < h; ++y) {
-      uint32_t* dst = pixels + y * w + x0;
-      const float* in = b + (y + pad) * lanes;
-      for (int64_t c = 0; c < nc; ++c) dst[c] = Pack(in + c * 4);
-    }
+    for (int64_t y = 0; y < h; ++y) PackPixels(b + (y + pad) * lanes, pixels + y * w + x0, nc);
   }
 }
 
 void GaussianBlurAlpha(uint8_t* data, int32_t width, int32_t height, double sigma,
-                       bool transparentOutside, std::vector<float>* scratch) {
+                       bool transparentOutside, std::vector<uint16_t>* scratch) {
   if (data == nullptr || width <= 0 || height <= 0 || !(sigma > 0)) return;
-  const ExtendedBox box = BoxForSigma(sigma, kPasses);
+  const FixedBox box = ToFixed(BoxForSigma(sigma, kPasses));
   const int64_t pad = int64_t{transparentOutside ? kPasses - 1 : kPasses} * (box.inner + 1);
   const int64_t w = width, h = height;
   const auto round4 = [](int64_t n) { return (n + 3) & ~int64_t{3}; };
 
   const int64_t spanX = w + 2 * pad, spanY = h + 2 * pad;
-  const int64_t rows = std::clamp<int64_t>(kBufferFloats / spanX, 1, h);
-  const int64_t cols = std::clamp<int64_t>(kBufferFloats / spanY, 1, w);
+  const int64_t rows = std::clamp<int64_t>(kBufferElements / spanX, 1, h);
+  const int64_t cols = std::clamp<int64_t>(kBufferElements / spanY, 1, w);
   const int64_t bufSize = std::max(spanX * round4(rows), spanY * round4(cols));
   const size_t need = static_cast<size_t>(2 * bufSize);
   if (scratch->size() < need) scratch->resize(need);
-  float* a = scratch->data();
-  float* b = a + bufSize;
+  uint16_t* a = scratch->data();
+  uint16_t* b = a + bufSize;
 
   // Rows: element = column, lanes = rows of the block (padded to whole vectors).
   for (int64_t y0 = 0; y0 < h; y0 += rows) {
@@ -237,15 +350,15 @@ void GaussianBlurAlpha(uint8_t* data, int32_t width, int32_t height, double sigm
     const uint8_t* block = data + y0 * w;
     if (std::all_of(block, block + nr * w, [](uint8_t p) { return p == 0; })) continue;
     for (int64_t r = 0; r < lanes; ++r) {
-      float* lane = a + r;
+      uint16_t* lane = a + r;
       if (r >= nr) {
-        for (int64_t e = 0; e < spanX; ++e) lane[e * lanes] = 0.0f;
+        for (int64_t e = 0; e < spanX; ++e) lane[e * lanes] = 0;
         continue;
       }
       const uint8_t* src = data + (y0 + r) * w;
-      for (int64_t x = 0; x < w; ++x) lane[(x + pad) * lanes] = src[x];
-      const float left = transparentOutside ? 0.0f : src[0];
-      const float right = transparentOutside ? 0.0f : src[w - 1];
+      for (int64_t x = 0; x < w; ++x) lane[(x + pad) * lanes] = static_cast<uint16_t>(src[x] << 8);
+      const uint16_t left = transparentOutside ? 0 : static_cast<uint16_t>(src[0] << 8);
+      const uint16_t right = transparentOutside ? 0 : static_cast<uint16_t>(src[w - 1] << 8);
       for (int64_t e = 0; e < pad; ++e) {
         lane[e * lanes] = left;
         lane[(w + pad + e) * lanes] = right;
@@ -254,7 +367,7 @@ void GaussianBlurAlpha(uint8_t* data, int32_t width, int32_t height, double sigm
     RunPasses(a, b, lanes, w, pad, transparentOutside, box);
     for (int64_t r = 0; r < nr; ++r) {
       uint8_t* dst = data + (y0 + r) * w;
-      const float* in = b + pad * lanes + r;
+      const uint16_t* in = b + pad * lanes + r;
       for (int64_t x = 0; x < w; ++x) dst[x] = PackLevel(in[x * lanes]);
     }
   }
@@ -271,17 +384,17 @@ void GaussianBlurAlpha(uint8_t* data, int32_t width, int32_t height, double sigm
     if (empty) continue;
     for (int64_t e = -pad; e < h + pad; ++e) {
       const int64_t y = std::clamp<int64_t>(e, 0, h - 1);
-      float* out = a + (e + pad) * lanes;
-      std::fill(out, out + lanes, 0.0f);
+      uint16_t* out = a + (e + pad) * lanes;
+      std::fill(out, out + lanes, uint16_t{0});
       if (transparentOutside && y != e) continue;
       const uint8_t* src = data + y * w + x0;
-      for (int64_t c = 0; c < nc; ++c) out[c] = src[c];
+      for (int64_t c = 0; c < nc; ++c) out[c] = static_cast<uint16_t>(src[c] << 8);
     }
     RunPasses(a, b, lanes, h, pad, transparentOutside, box);
     for (int64_t y = 0; y < h; ++y) {
       uint8_t* dst = data + y * w + x0;
-      const float* in = b + (y + pad) * lanes;
-      PackLevels(in, dst, nc);
+      const uint16_t* in = b + (y + pad) * lanes;
+      for (int64_t c = 0; c < nc; ++c) dst[c] = PackLevel(in[c]);
     }
   }
 }
