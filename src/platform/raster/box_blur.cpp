@@ -17,7 +17,15 @@ namespace {
 
 constexpr int kPasses = 3;
 // Elements per working buffer: two buffers of this size stay within the L2 cache.
-constexpr int64_t kBufferElements = 32768;
+constexpr int64_t kBufferElements = 65536;
+
+// Rows (or columns) per block: as many as fit in a buffer, a multiple of
+// eight when that many fit, so that the lanes fill whole vectors.
+int64_t BlockSize(int64_t span, int64_t channels, int64_t n) {
+  int64_t k = kBufferElements / (span * channels);
+  if (k >= 8) k -= k % 8;
+  return std::clamp<int64_t>(k, 1, n);
+}
 
 // Levels are carried as 8.8 fixed point in 16 bits; weights as 0.16 fixed
 // point summing to exactly 1, so a flat picture stays exactly flat and a
@@ -210,6 +218,40 @@ inline uint32_t PackPixel(const uint16_t* in) {
   return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
 }
 
+// The same for pixels whose levels lie `stride` values apart.
+inline void UnpackPixelsStrided(const uint32_t* p, uint16_t* out, int64_t stride, int64_t n) {
+  const __m128i zero = _mm_setzero_si128();
+  int64_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128d lo = _mm_castsi128_pd(_mm_unpacklo_epi8(zero, v));
+    const __m128d hi = _mm_castsi128_pd(_mm_unpackhi_epi8(zero, v));
+    _mm_storel_pd(reinterpret_cast<double*>(out + i * stride), lo);
+    _mm_storeh_pd(reinterpret_cast<double*>(out + (i + 1) * stride), lo);
+    _mm_storel_pd(reinterpret_cast<double*>(out + (i + 2) * stride), hi);
+    _mm_storeh_pd(reinterpret_cast<double*>(out + (i + 3) * stride), hi);
+  }
+  for (; i < n; ++i) UnpackPixels(p + i, out + i * stride, 1);
+}
+
+inline __m128i PackTwo(__m128i v) {
+  v = _mm_srli_epi16(_mm_add_epi16(v, _mm_set1_epi16(128)), 8);
+  return _mm_min_epi16(v, _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF));
+}
+
+inline void PackPixelsStrided(const uint16_t* in, int64_t stride, uint32_t* p, int64_t n) {
+  int64_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const auto two = [&](int64_t k) {
+      const __m128d a = _mm_loadl_pd(_mm_setzero_pd(), reinterpret_cast<const double*>(in + k * stride));
+      return PackTwo(_mm_castpd_si128(
+          _mm_loadh_pd(a, reinterpret_cast<const double*>(in + (k + 1) * stride))));
+    };
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_packus_epi16(two(i), two(i + 2)));
+  }
+  for (; i < n; ++i) p[i] = PackPixel(in + i * stride);
+}
+
 inline void PackPixels(const uint16_t* in, uint32_t* p, int64_t n) {
   const __m128i half = _mm_set1_epi16(128);
   int64_t i = 0;
@@ -243,6 +285,14 @@ inline uint32_t PackPixel(const uint16_t* in) {
 inline void PackPixels(const uint16_t* in, uint32_t* p, int64_t n) {
   for (int64_t i = 0; i < n; ++i) p[i] = PackPixel(in + 4 * i);
 }
+
+inline void UnpackPixelsStrided(const uint32_t* p, uint16_t* out, int64_t stride, int64_t n) {
+  for (int64_t i = 0; i < n; ++i) UnpackPixel(p[i], out + i * stride);
+}
+
+inline void PackPixelsStrided(const uint16_t* in, int64_t stride, uint32_t* p, int64_t n) {
+  for (int64_t i = 0; i < n; ++i) p[i] = PackPixel(in + i * stride);
+}
 #endif
 
 inline uint8_t PackLevel(uint16_t v) { return static_cast<uint8_t>((v + 128u) >> 8); }
@@ -266,8 +316,8 @@ void GaussianBlur(uint32_t* pixels, int32_t width, int32_t height, double sigma,
   const int64_t w = width, h = height;
 
   const int64_t spanX = w + 2 * pad, spanY = h + 2 * pad;
-  const int64_t rows = std::clamp<int64_t>(kBufferElements / (spanX * 4), 1, h);
-  const int64_t cols = std::clamp<int64_t>(kBufferElements / (spanY * 4), 1, w);
+  const int64_t rows = BlockSize(spanX, 4, h);
+  const int64_t cols = BlockSize(spanY, 4, w);
   const int64_t lanesX = rows * 4, lanesY = cols * 4;
   const int64_t bufSize = std::max(spanX * lanesX, spanY * lanesY);
   const size_t need = static_cast<size_t>(2 * bufSize);
@@ -285,7 +335,7 @@ void GaussianBlur(uint32_t* pixels, int32_t width, int32_t height, double sigma,
     for (int64_t r = 0; r < nr; ++r) {
       const uint32_t* src = pixels + (y0 + r) * w;
       uint16_t* lane = a + r * 4;
-      for (int64_t x = 0; x < w; ++x) UnpackPixel(src[x], lane + (x + pad) * lanes);
+      UnpackPixelsStrided(src, lane + pad * lanes, lanes, w);
       const uint32_t left = transparentOutside ? 0u : src[0];
       const uint32_t right = transparentOutside ? 0u : src[w - 1];
       for (int64_t e = 0; e < pad; ++e) {
@@ -296,8 +346,7 @@ void GaussianBlur(uint32_t* pixels, int32_t width, int32_t height, double sigma,
     RunPasses(a, b, lanes, w, pad, transparentOutside, box);
     for (int64_t r = 0; r < nr; ++r) {
       uint32_t* dst = pixels + (y0 + r) * w;
-      const uint16_t* in = b + pad * lanes + r * 4;
-      for (int64_t x = 0; x < w; ++x) dst[x] = PackPixel(in + x * lanes);
+      PackPixelsStrided(b + pad * lanes + r * 4, lanes, dst, w);
     }
   }
 
@@ -335,8 +384,8 @@ void GaussianBlurAlpha(uint8_t* data, int32_t width, int32_t height, double sigm
   const auto round4 = [](int64_t n) { return (n + 3) & ~int64_t{3}; };
 
   const int64_t spanX = w + 2 * pad, spanY = h + 2 * pad;
-  const int64_t rows = std::clamp<int64_t>(kBufferElements / spanX, 1, h);
-  const int64_t cols = std::clamp<int64_t>(kBufferElements / spanY, 1, w);
+  const int64_t rows = BlockSize(spanX, 1, h);
+  const int64_t cols = BlockSize(spanY, 1, w);
   const int64_t bufSize = std::max(spanX * round4(rows), spanY * round4(cols));
   const size_t need = static_cast<size_t>(2 * bufSize);
   if (scratch->size() < need) scratch->resize(need);
