@@ -5,6 +5,9 @@
 #include <cstring>
 #include <utility>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "engine/lum_text_base.h"
 #include "platform/checked.h"
 #include "platform/platform.h"
@@ -91,6 +94,26 @@ void WriteReplyFrame(std::span<uint8_t> block, uint32_t width, uint32_t height) 
   PutWord(block, 0, kReplyStatusDone);
 }
 
+// Clears the first `bytes` bytes of the reply's pixel area. In a mapped
+// block the pages are first made present in one call: taking one fault per
+// 4 KiB page as the clearing reaches it costs about twice as much. Where the
+// call is not available or the block is not page-aligned memory, the
+// clearing faults the pages in by itself.
+void ClearReplyArea(std::span<uint8_t> block, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  if (pageSize > 0) {
+    const uintptr_t page = static_cast<uintptr_t>(pageSize);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(block.data());
+    if (start % page == 0) {
+      const size_t used = kReplyHeaderBytes + bytes;
+      madvise(block.data(), (used + page - 1) / page * page, MADV_POPULATE_WRITE);
+    }
+  }
+#endif
+  std::memset(block.data() + kReplyHeaderBytes, 0, bytes);
+}
+
 }  // namespace
 
 std::vector<std::u16string> SplitAtDelimiter(std::u16string_view text,
@@ -168,7 +191,7 @@ bool ServeRequest(std::span<uint8_t> block) {
         if (ReplyFits(block.size(), width, height)) {
           wrapped = platform::Bitmap::Wrap(replyPixels, width, height);
           if (wrapped) {
-            std::memset(replyPixels, 0, static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+            ClearReplyArea(block, static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
           }
         }
         return wrapped;

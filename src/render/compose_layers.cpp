@@ -22,6 +22,7 @@
 #include "platform/bitmap.h"
 #include "platform/graphics.h"
 #include "platform/path.h"
+#include "render/layer_bitmap.h"
 #include "render/layer_math.h"
 #include "render/painters.h"
 
@@ -47,15 +48,15 @@ platform::RectF WholeImage(const platform::Bitmap& bitmap) {
 
 // A transparent intermediate bitmap of the given size: the kept one when it
 // already has that size (cleared), otherwise a new one that replaces it.
-platform::Bitmap* TransparentBitmap(std::optional<platform::Bitmap>& kept, int32_t width,
+platform::Bitmap* TransparentBitmap(std::optional<render::LayerBitmap>& kept, int32_t width,
                                     int32_t height) {
-  if (kept && kept->Width() == width && kept->Height() == height) {
-    platform::Graphics::FromImage(&*kept).Clear(0x00000000);
-    return &*kept;
+  if (kept && kept->Image().Width() == width && kept->Image().Height() == height) {
+    platform::Graphics::FromImage(&kept->Image()).Clear(0x00000000);
+    return &kept->Image();
   }
   kept.reset();
-  kept = platform::Bitmap::Create(width, height);
-  return kept ? &*kept : nullptr;
+  kept = render::LayerBitmap::Create(width, height);
+  return kept ? &kept->Image() : nullptr;
 }
 
 }  // namespace
@@ -81,7 +82,7 @@ void CLumTextBase::ComposeLayers(platform::Path* textPath, platform::Graphics* g
 
   ApplyQualitySettings(*graphics);
 
-  std::optional<platform::Bitmap> scratch;
+  std::optional<render::LayerBitmap> scratch;
 
   ShadowLayer& shadow = style.shadow;
   OuterStrokeLayer& outer = style.outerStroke;
