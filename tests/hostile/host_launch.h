@@ -36,7 +36,7 @@ namespace calligo::hostile {
 
 inline const std::string kHostPath = std::string(CALLIGO_BUILD_DIR) + "/calligo-host";
 // Room for the largest bitmap the pixel budget allows (1 GiB) and the host's
-// own needs; a host that wants more is at fault.
+// own needs, besides the mapped block; a host that wants more is at fault.
 inline constexpr size_t kMemoryCeilingMiB = 2048;
 #ifdef CALLIGO_HOSTILE_ASAN
 inline constexpr auto kHostTimeout = std::chrono::seconds(60);
@@ -56,7 +56,11 @@ class LaunchedHost {
  public:
   // Optional `runAsUser`: a user id the child switches to before starting the
   // host (only possible, and only used, when this process runs as root).
-  explicit LaunchedHost(const std::vector<std::string>& arguments, int runAsUser = -1) {
+  // `blockBytes`: the size of the block the host maps, allowed on top of the
+  // ceiling (the mapping counts as address space, though sparse).
+  explicit LaunchedHost(const std::vector<std::string>& arguments, int runAsUser = -1,
+                        size_t blockBytes = 0) {
+    (void)blockBytes;  // sanitizer builds bound resident memory instead
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
 #ifdef CALLIGO_HOSTILE_ASAN
@@ -84,7 +88,7 @@ class LaunchedHost {
     if (pid_ == 0) {
       // Only async-signal-safe calls from here to exec.
 #ifndef CALLIGO_HOSTILE_ASAN
-      const rlim_t ceiling = static_cast<rlim_t>(kMemoryCeilingMiB) << 20;
+      const rlim_t ceiling = (static_cast<rlim_t>(kMemoryCeilingMiB) << 20) + blockBytes;
       struct rlimit limit {ceiling, ceiling};
       setrlimit(RLIMIT_AS, &limit);
 #endif
@@ -125,8 +129,9 @@ class LaunchedHost {
   pid_t pid_ = -1;
 };
 
-inline HostEnd RunHostLimited(const std::vector<std::string>& arguments, int runAsUser = -1) {
-  return LaunchedHost(arguments, runAsUser).Wait();
+inline HostEnd RunHostLimited(const std::vector<std::string>& arguments, int runAsUser = -1,
+                              size_t blockBytes = 0) {
+  return LaunchedHost(arguments, runAsUser, blockBytes).Wait();
 }
 
 }  // namespace calligo::hostile

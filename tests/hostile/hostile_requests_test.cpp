@@ -14,6 +14,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -132,10 +133,10 @@ Outcome Serve(const std::vector<uint8_t>& stream, size_t blockBytes, const std::
 
   Outcome out;
   const auto start = std::chrono::steady_clock::now();
-  out.end = RunHostLimited({block->Name()});
+  out.end = RunHostLimited({block->Name()}, -1, blockBytes);
   out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   // For the record only: which hostile requests cost the host real time.
-  if (out.seconds > 1.0) {
+  if (out.seconds > 2.0) {
     std::cout << "[ measured ] " << label << ": host run took " << out.seconds << " s\n";
   }
   EXPECT_EQ(out.end.ending, Ending::Exited) << "signal or exit code " << out.end.code;
@@ -166,6 +167,12 @@ void ExpectOutcome(const Outcome& out, Expect expect) {
   }
 }
 
+std::string Str(float v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+  return text;
+}
+
 struct Case {
   std::string name;
   std::vector<uint8_t> stream;
@@ -181,7 +188,7 @@ Case Change(std::string name, const std::function<void(Request&)>& change,
 std::vector<Case> HostileCases() {
   std::vector<Case> cases;
   for (float v : {kNaN, kInf, -kInf, 1e9f, -1e9f}) {
-    cases.push_back(Change("margin " + std::to_string(v),
+    cases.push_back(Change("margin " + Str(v),
                            [v](Request& r) { r.layoutInfo.margin = v; },
                            std::isfinite(v) ? Expect::NoReply : Expect::Either));
   }
@@ -193,7 +200,7 @@ std::vector<Case> HostileCases() {
   }
   for (int32_t fit : {0, 1, 2}) {
     for (float box : {0.0f, -10.0f, -1e9f}) {
-      cases.push_back(Change("fit " + std::to_string(fit) + " box " + std::to_string(box),
+      cases.push_back(Change("fit " + std::to_string(fit) + " box " + Str(box),
                              [fit, box](Request& r) {
                                r.layoutInfo.fitMode = fit;
                                r.layoutInfo.boxWidth = box;
@@ -209,7 +216,7 @@ std::vector<Case> HostileCases() {
   };
   for (const auto& [name, blur] : blurs) {
     for (float v : {kNaN, kInf, -kInf, -5.0f, 1e9f, 1e-30f, 0.0f, -1.0f}) {
-      cases.push_back(Change(std::string(name) + " radius " + std::to_string(v),
+      cases.push_back(Change(std::string(name) + " radius " + Str(v),
                              [&blur, v](Request& r) { blur(r).radius = v; }));
     }
   }
@@ -286,11 +293,11 @@ std::vector<Case> HostileCases() {
     cases.push_back(std::move(c));
   }
   {
-    // About 22000 x 22000 pixels: beyond the pixel budget, while the (sparse)
-    // block could hold it.
+    // The margin is added once to each side's length: about 17060 x 17030
+    // pixels, beyond the pixel budget, while the (sparse) block could hold it.
     Case c = Change("canvas beyond the pixel budget",
-                    [](Request& r) { r.layoutInfo.margin = 11000; }, Expect::NoReply);
-    c.blockBytes = BlockFor(c.stream.size(), int64_t{22100} * 22100);
+                    [](Request& r) { r.layoutInfo.margin = 17000; }, Expect::NoReply);
+    c.blockBytes = BlockFor(c.stream.size(), int64_t{17100} * 17100);
     cases.push_back(std::move(c));
   }
   return cases;
@@ -335,7 +342,7 @@ TEST(HostileRequests, EveryFloatSlotNotFiniteInEveryFitMode) {
   for (int32_t fit : {0, 1, 2}) {
     for (const auto& [name, slot] : slots) {
       for (float v : {kNaN, kInf, -kInf}) {
-        SCOPED_TRACE(std::string(name) + " = " + std::to_string(v) + ", fit " +
+        SCOPED_TRACE(std::string(name) + " = " + Str(v) + ", fit " +
                      std::to_string(fit));
         const std::vector<uint8_t> stream = Encode([&, fit, v](Request& r) {
           r.layoutInfo.fitMode = fit;
