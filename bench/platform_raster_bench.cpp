@@ -88,17 +88,22 @@ const TextOutline& Text() {
   return text;
 }
 
-Path OurPath() {
-  Path p(FillMode::Winding);
+// Appends the line's outline, each point carried by m.
+void AppendText(Path& p, const Matrix& m) {
   for (const Op& op : Text().ops) {
     switch (op.verb) {
-      case 'M': p.MoveTo(op.p[0]); break;
-      case 'L': p.LineTo(op.p[0]); break;
-      case 'Q': p.QuadTo(op.p[0], op.p[1]); break;
-      case 'C': p.CubicTo(op.p[0], op.p[1], op.p[2]); break;
+      case 'M': p.MoveTo(m.Apply(op.p[0])); break;
+      case 'L': p.LineTo(m.Apply(op.p[0])); break;
+      case 'Q': p.QuadTo(m.Apply(op.p[0]), m.Apply(op.p[1])); break;
+      case 'C': p.CubicTo(m.Apply(op.p[0]), m.Apply(op.p[1]), m.Apply(op.p[2])); break;
       case 'Z': p.Close(); break;
     }
   }
+}
+
+Path OurPath() {
+  Path p(FillMode::Winding);
+  AppendText(p, Matrix::Identity());
   return p;
 }
 
@@ -163,6 +168,32 @@ void BM_TextFillStroke_Cairo(benchmark::State& state) {
   cairo_surface_destroy(s);
 }
 BENCHMARK(BM_TextFillStroke_Cairo)->Unit(benchmark::kMillisecond);
+
+// A long request: the line repeated 18 times in three rows on a
+// 3413 x 605 canvas, some 200 characters, stroked and filled; over 200
+// chains are active in a pixel row.
+void BM_LongTextFillStroke_Ours(benchmark::State& state) {
+  const TextOutline& t = Text();
+  std::optional<Bitmap> bmp = Bitmap::Create(3413, 605);
+  Graphics g = Graphics::FromImage(&*bmp);
+  Path path(FillMode::Winding);
+  for (int row = 0; row < 3; ++row) {
+    for (int k = 0; k < 6; ++k) {
+      AppendText(path, Matrix::Translate(k * (t.width - 20) * 0.62f, row * 190.0f + 20)
+                           .After(Matrix::Scale(0.62f, 1.0f)));
+    }
+  }
+  Pen pen(0xFF2040C0, kPen);
+  pen.SetLineJoin(LineJoin::Round);
+  const SolidBrush brush(0xFFF0C020);
+  for (auto _ : state) {
+    g.Clear(0);
+    g.DrawPath(pen, path);
+    g.FillPath(brush, path);
+    benchmark::DoNotOptimize(bmp->Pixels());
+  }
+}
+BENCHMARK(BM_LongTextFillStroke_Ours)->Unit(benchmark::kMillisecond);
 
 // A 450 x 100 picture with soft and hard edges: the text at half size.
 std::optional<Bitmap> SmallPicture() {

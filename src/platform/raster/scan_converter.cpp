@@ -318,10 +318,13 @@ void ScanConverter::Flush(Chain& c) {
 // end in pairs of opposite direction at the same height (a contour's turning
 // point or the two ends of a horizontal edge), and a group where such a pair
 // is split is merged with its neighbours to the right until they are whole.
-void ScanConverter::SweepRow(float ya, float yb, FillMode mode) {
+void ScanConverter::SweepRow(float ya, float yb, FillMode mode, size_t fresh) {
   const PointF* p = points_.data();
   ranges_.clear();
-  for (uint32_t i : active_) {
+  freshRanges_.clear();
+  const size_t old = active_.size() - fresh;
+  for (size_t ai = 0; ai < active_.size(); ++ai) {
+    const uint32_t i = active_[ai];
     Chain& c = chains_[i];
     const float y0 = std::max(c.top, ya), y1 = std::min(c.bottom, yb);
     const float x0 = XAt(c, y0);
@@ -337,7 +340,12 @@ void ScanConverter::SweepRow(float ya, float yb, FillMode mode) {
     c.xLast = x0;
     c.yLast = y0;
     // Insertion by left end: the order of the last row is nearly right.
+    // Chains that begin in this row are sorted apart and merged in.
     RowRange r{lo, hi, i};
+    if (ai >= old) {
+      freshRanges_.push_back(r);
+      continue;
+    }
     size_t j = ranges_.size();
     ranges_.push_back(r);
     while (j > 0 && ranges_[j - 1].lo > lo) {
@@ -346,35 +354,50 @@ void ScanConverter::SweepRow(float ya, float yb, FillMode mode) {
     }
     ranges_[j] = r;
   }
+  if (!freshRanges_.empty()) {
+    const auto byLo = [](const RowRange& a, const RowRange& b) { return a.lo < b.lo; };
+    std::sort(freshRanges_.begin(), freshRanges_.end(), byLo);
+    mergedRanges_.resize(ranges_.size() + freshRanges_.size());
+    std::merge(ranges_.begin(), ranges_.end(), freshRanges_.begin(), freshRanges_.end(),
+               mergedRanges_.begin(), byLo);
+    ranges_.swap(mergedRanges_);
+  }
   const size_t n = ranges_.size();
   for (size_t k = 0; k < n; ++k) active_[k] = ranges_[k].chain;
 
   int32_t base = 0;
   size_t g0 = 0;
   while (g0 < n) {
-    size_t g1 = g0 + 1;
-    float hi = ranges_[g0].hi;
-    for (;;) {
-      while (g1 < n && ranges_[g1].lo <= hi) hi = std::max(hi, ranges_[g1++].hi);
-      // Begin and end heights inside the row, with the change of winding.
-      events_.clear();
-      for (size_t k = g0; k < g1; ++k) {
-        const Chain& c = chains_[ranges_[k].chain];
-        if (c.top > ya && c.top < yb) events_.push_back({c.top, c.dir});
-        if (c.bottom > ya && c.bottom < yb) events_.push_back({c.bottom, -c.dir});
+    // Begin and end heights inside the row, with the change of winding; a
+    // height whose changes do not cancel yet is kept in unbalanced_.
+    events_.clear();
+    unbalanced_.clear();
+    const auto note = [&](float y, int32_t change) {
+      events_.push_back({y, change});
+      for (size_t k = 0; k < unbalanced_.size(); ++k) {
+        if (unbalanced_[k].y == y) {
+          unbalanced_[k].change += change;
+          if (unbalanced_[k].change == 0) {
+            unbalanced_[k] = unbalanced_.back();
+            unbalanced_.pop_back();
+          }
+          return;
+        }
       }
+      unbalanced_.push_back({y, change});
+    };
+    size_t g1 = g0;
+    float hi = -INFINITY;
+    do {
+      const Chain& c = chains_[ranges_[g1].chain];
+      if (c.top > ya && c.top < yb) note(c.top, c.dir);
+      if (c.bottom > ya && c.bottom < yb) note(c.bottom, -c.dir);
+      hi = std::max(hi, ranges_[g1].hi);
+      ++g1;
+    } while (g1 < n && (ranges_[g1].lo <= hi || !unbalanced_.empty()));
+    if (events_.size() > 1) {
       std::sort(events_.begin(), events_.end(),
                 [](const Event& a, const Event& b) { return a.y < b.y; });
-      bool whole = true;
-      for (size_t k = 0; k < events_.size() && whole;) {
-        int32_t sum = 0;
-        size_t m = k;
-        for (; m < events_.size() && events_[m].y == events_[k].y; ++m) sum += events_[m].change;
-        whole = sum == 0;
-        k = m;
-      }
-      if (whole || g1 == n) break;
-      hi = std::max(hi, ranges_[g1++].hi);
     }
     uint32_t* group = active_.data() + g0;
     const size_t count = g1 - g0;
@@ -420,14 +443,17 @@ void ScanConverter::Render(const Outline& outline, FillMode mode, int32_t width,
     }
     const float ya = static_cast<float>(row);
     const float yb = ya + 1.0f;
+    // Chains that begin in this row go last; none of them ends above it.
+    const size_t before = active_.size();
     while (next < order_.size() && chains_[order_[next]].top < yb) {
       active_.push_back(order_[next++]);
     }
+    const size_t fresh = active_.size() - before;
     active_.erase(std::remove_if(active_.begin(), active_.end(),
                                  [&](uint32_t i) { return chains_[i].bottom <= ya; }),
                   active_.end());
     if (!active_.empty()) {
-      SweepRow(ya, yb, mode);
+      SweepRow(ya, yb, mode, std::min(fresh, active_.size()));
       for (uint32_t i : active_) Flush(chains_[i]);
     }
     if (xmax_ >= xmin_) {

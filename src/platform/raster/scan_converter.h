@@ -61,7 +61,8 @@ class ScanConverter {
   void AddEdge(double x0, double y0, double x1, double y1, float width);
   void AddPiece(float x0, float y0, float x1, float y1);
   void FinishChain();
-  void SweepRow(float ya, float yb, FillMode mode);
+  // Sweeps row [ya, yb]; the last `fresh` active chains begin in it.
+  void SweepRow(float ya, float yb, FillMode mode, size_t fresh);
   // Sweeps the band [ya, yb] for the `count` chains of `group`, starting from
   // winding `base`; leaves the group ordered by x in the band.
   void Span(uint32_t* group, size_t count, int32_t base, float ya, float yb, FillMode mode,
@@ -89,11 +90,12 @@ class ScanConverter {
     int32_t change;  // of the winding to the right of the chain
   };
   std::vector<Event> events_;
+  std::vector<Event> unbalanced_;
   struct RowRange {
     float lo, hi;  // x extent of a chain within the current row
     uint32_t chain;
   };
-  std::vector<RowRange> ranges_;
+  std::vector<RowRange> ranges_, freshRanges_, mergedRanges_;
   struct BandEntry {
     float key, xTop, xBottom;
     uint32_t chain;
