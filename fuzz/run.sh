@@ -34,7 +34,7 @@ for target in request_reader_fuzzer request_run_fuzzer; do
     -dict="$here/request.dict" -artifact_prefix="$build/artifacts/$target-" \
     "$corpus" "$build/seeds" "$here/regressions" 2>"$build/$target.log"
   rc=$?
-  grep -E '^#[0-9]+ +DONE|^stat::number_of_executed_units|^stat::peak_rss_mb' "$build/$target.log"
+  grep -E '^#[0-9]+[[:space:]]+DONE|^stat::number_of_executed_units|^stat::peak_rss_mb' "$build/$target.log"
   if [ $rc -ne 0 ]; then
     echo "!! $target stopped with $rc; the input is in $build/artifacts/, the log in $build/$target.log"
     grep -E 'ERROR|SUMMARY|fuzz check failed' "$build/$target.log" | head -5
