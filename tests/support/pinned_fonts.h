@@ -9,7 +9,9 @@
 // pointers, so the leak checker cannot see that the patterns a process keeps
 // for its lifetime (resolved families, the loaded configuration) are still
 // reachable. Every program that pins the test fonts gets this suppression;
-// inline and used, so that several files may include it.
+// inline and used, so that several files may include it. It repeats
+// tests/lsan.supp, which sanitized ctest runs hand through LSAN_OPTIONS to
+// every test and to every host a test starts.
 extern "C" __attribute__((used)) inline const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n";
 }
