@@ -388,8 +388,11 @@ void ScanConverter::SweepRow(float ya, float yb, FillMode mode, size_t fresh) {
     };
     size_t g1 = g0;
     float hi = -INFINITY;
+    // What the group leaves to its right, taken just below the row's top.
+    int32_t net = 0;
     do {
       const Chain& c = chains_[ranges_[g1].chain];
+      if (c.top <= ya) net += c.dir;
       if (c.top > ya && c.top < yb) note(c.top, c.dir);
       if (c.bottom > ya && c.bottom < yb) note(c.bottom, -c.dir);
       hi = std::max(hi, ranges_[g1].hi);
@@ -407,11 +410,7 @@ void ScanConverter::SweepRow(float ya, float yb, FillMode mode, size_t fresh) {
       from = std::max(from, e.y);
     }
     Span(group, count, base, from, yb, mode, true);
-    // What the group leaves to its right, taken just below the row's top.
-    for (size_t k = g0; k < g1; ++k) {
-      const Chain& c = chains_[ranges_[k].chain];
-      if (c.top <= ya) base += c.dir;
-    }
+    base += net;
     g0 = g1;
   }
 }
