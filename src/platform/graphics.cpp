@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "bitmap.h"
 #include "paint.h"
 #include "path.h"
@@ -39,23 +43,32 @@ class SolidSink final : public raster::CoverageSink {
     uint32_t* row = target_.Pixels() + static_cast<size_t>(y) * static_cast<size_t>(target_.Width());
     const bool opaque = (color_ >> 24) == 255;
     int32_t x = x0;
-    while (x < x1) {
+    // Runs of four untouched or fully covered pixels, the bulk of a row.
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128i fill = _mm_set1_epi32(static_cast<int>(color_));
+    for (; x + 4 <= x1; x += 4) {
       const float* c = cover + (x - x0);
-      // Runs of four untouched or fully covered pixels, the bulk of a row.
-      if (x + 4 <= x1) {
-        if (c[0] == 0.0f && c[1] == 0.0f && c[2] == 0.0f && c[3] == 0.0f) {
-          x += 4;
-          continue;
-        }
-        if (opaque && c[0] == 1.0f && c[1] == 1.0f && c[2] == 1.0f && c[3] == 1.0f) {
-          std::fill_n(row + x, 4, color_);
-          x += 4;
-          continue;
-        }
+      const __m128 v = _mm_loadu_ps(c);
+      if (_mm_movemask_ps(_mm_cmpneq_ps(v, zero)) == 0) continue;
+      if (opaque && _mm_movemask_ps(_mm_cmpeq_ps(v, one)) == 0xF) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), fill);
+        continue;
       }
-      const int32_t end = std::min(x + 4, x1);
-      for (; x < end; ++x) Blend(row + x, cover[x - x0], opaque);
+      for (int k = 0; k < 4; ++k) Blend(row + x + k, c[k], opaque);
     }
+#else
+    for (; x + 4 <= x1; x += 4) {
+      const float* c = cover + (x - x0);
+      if (c[0] == 0.0f && c[1] == 0.0f && c[2] == 0.0f && c[3] == 0.0f) continue;
+      if (opaque && c[0] == 1.0f && c[1] == 1.0f && c[2] == 1.0f && c[3] == 1.0f) {
+        std::fill_n(row + x, 4, color_);
+        continue;
+      }
+      for (int k = 0; k < 4; ++k) Blend(row + x + k, c[k], opaque);
+    }
+#endif
+    for (; x < x1; ++x) Blend(row + x, cover[x - x0], opaque);
   }
 
  private:
