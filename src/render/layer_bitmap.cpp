@@ -11,6 +11,9 @@ namespace calligo::render {
 namespace {
 
 constexpr size_t kHugePage = size_t{2} << 20;
+// From this size on a layer goes on huge pages: clearing one 2 MiB page in
+// the kernel costs less than the 64 faults of 4 KiB pages it replaces.
+constexpr size_t kHugePageFrom = size_t{256} << 10;
 
 }  // namespace
 
@@ -18,7 +21,7 @@ std::optional<LayerBitmap> LayerBitmap::Create(int32_t width, int32_t height) {
   if (!platform::BitmapSizeAllowed(width, height)) return std::nullopt;
   const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * sizeof(uint32_t);
   std::unique_ptr<uint32_t[], FreeMemory> memory;
-  if (bytes < kHugePage) {
+  if (bytes < kHugePageFrom) {
     // Small layers: calloc's fresh pages are already transparent.
     memory.reset(static_cast<uint32_t*>(std::calloc(bytes / sizeof(uint32_t), sizeof(uint32_t))));
   } else {
