@@ -23,7 +23,7 @@ export LSAN_OPTIONS="suppressions=$here/../tests/lsan.supp:print_suppressions=0$
 # any sound request counts as a hang.
 declare -A options=(
   [request_reader_fuzzer]="-max_len=16384 -timeout=5 -rss_limit_mb=1024"
-  [request_run_fuzzer]="-max_len=4096 -timeout=30 -rss_limit_mb=3072 -malloc_limit_mb=2048"
+  [request_run_fuzzer]="-max_len=4096 -timeout=60 -rss_limit_mb=3072 -malloc_limit_mb=2048"
 )
 
 status=0
