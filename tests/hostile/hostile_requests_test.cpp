@@ -231,6 +231,15 @@ std::vector<Case> HostileCases() {
                              [&paint, v](Request& r) { paint(r).width = v; }));
     }
   }
+  // Pens thousands of pixels wide on a small canvas: every round join of a
+  // bold outline is an arc that reaches the canvas.
+  for (int32_t width : {64030, 300000}) {
+    cases.push_back(Change("bold stroke of width " + std::to_string(width), [width](Request& r) {
+      r.text = u"Ab\r\n字";
+      r.fontInfo = {u"黑体", 60, 0, 1};
+      r.styleInfo.stroke.paint.width = width;
+    }));
+  }
   for (int32_t v : {INT32_MAX, -INT32_MAX, INT32_MIN}) {
     cases.push_back(Change("char spacing " + std::to_string(v), [v](Request& r) {
       r.text = u"ab\r\ncd";
