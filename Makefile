@@ -2,9 +2,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
-# Seconds each fuzz target runs under `make fuzz` and `make fuzz-ci`.
+# Seconds each fuzz target runs under `make fuzz`; `make fuzz-ci` runs a fixed
+# seed and number of runs instead, so CI repeats the same inputs every time.
 FUZZ_SECONDS ?= 300
-FUZZ_CI_SECONDS ?= 60
 
 .PHONY: all deps build test test-asan demo bench fuzz-build fuzz fuzz-ci clean
 
@@ -39,7 +39,7 @@ fuzz: fuzz-build
 	bash fuzz/run.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
 
 fuzz-ci: fuzz-build
-	bash fuzz/run.sh $(BUILD)-fuzz $(FUZZ_CI_SECONDS)
+	bash fuzz/run.sh $(BUILD)-fuzz --ci
 
 demo: build
 	bash scripts/demo.sh $(BUILD)

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # fuzz/run.sh BUILD_DIR SECONDS: runs each fuzz target for SECONDS, one after
-# the other on one core, from the seeds the caller library writes, the saved
+# the other on one core. fuzz/run.sh BUILD_DIR --ci: the same with a fixed seed
+# and a fixed number of runs (about a minute each), so that CI repeats exactly
+# the same inputs every time and only a regression turns it red. Inputs come
+# from the seeds the caller library writes, the saved
 # regression inputs and the corpus kept in BUILD_DIR from earlier runs.
 # Exits non-zero when a target found an input that crashes, leaks, hangs or
 # fails a reply check; the input is left in BUILD_DIR/artifacts/ and belongs
 # in fuzz/regressions/ once fixed.
 set -uo pipefail
 build=${1:?build directory}
-seconds=${2:?seconds per target}
+seconds=${2:?seconds per target, or --ci}
 here=$(cd "$(dirname "$0")" && pwd)
 
 mkdir -p "$build/seeds" "$build/artifacts"
@@ -26,13 +29,25 @@ declare -A options=(
   [request_run_fuzzer]="-max_len=4096 -timeout=60 -rss_limit_mb=3072 -malloc_limit_mb=2048"
 )
 
+# Runs per target under --ci: about a minute each on this kind of machine.
+declare -A ci_runs=(
+  [request_reader_fuzzer]=2000000
+  [request_run_fuzzer]=60000
+)
+
 status=0
 for target in request_reader_fuzzer request_run_fuzzer; do
   corpus="$build/corpus/$target"
   mkdir -p "$corpus"
-  echo "== $target: $seconds s"
+  if [ "$seconds" = "--ci" ]; then
+    budget="-seed=1 -runs=${ci_runs[$target]}"
+    echo "== $target: ${ci_runs[$target]} runs from seed 1"
+  else
+    budget="-max_total_time=$seconds"
+    echo "== $target: $seconds s"
+  fi
   # shellcheck disable=SC2086
-  "$build/$target" ${options[$target]} -max_total_time="$seconds" -print_final_stats=1 \
+  "$build/$target" ${options[$target]} $budget -print_final_stats=1 \
     -dict="$here/request.dict" -artifact_prefix="$build/artifacts/$target-" \
     "$corpus" "$build/seeds" "$here/regressions" 2>"$build/$target.log"
   rc=$?
