@@ -27,7 +27,7 @@ render() { "$CALLIGO" render "$@" >/dev/null; }
 
 # The standard request.
 render --text '你好，世界！Hello' --font 黑体 --size 100 --face red --stroke black:20 \
-  --shadow '#80000000:20:45:5' --margin 25 -o out/demo.png
+  --shadow '#00000080:20:45:5' --margin 25 -o out/demo.png
 cp out/demo.png docs/examples/standard.png
 echo "out/demo.png"
 
@@ -69,8 +69,8 @@ tile face 'Face' '--face crimson' -- --text "$T" --face crimson
 tile stroke 'Stroke' '--stroke black:20' -- --text "$T" --face gold --stroke black:20
 tile outer 'Outer stroke' '--outer-stroke orange:80:2' -- --text "$T" --face white --stroke black:16 --outer-stroke orange:80:2
 tile hollow 'Hollow face' '--hollow --stroke navy:16' -- --text "$T" --hollow --stroke navy:16
-tile shadow45 'Shadow at 45°' '--shadow #80000000:30:45:5' -- --text "$T" --face '#E03020' --stroke black:12 --shadow '#80000000:30:45:5'
-tile shadow135 'Shadow at 135°' '--shadow #A0203080:30:135:3' -- --text "$T" --face '#F0C020' --stroke '#203080':12 --shadow '#A0203080:30:135:3'
+tile shadow45 'Shadow at 45°' '--shadow #00000080:30:45:5' -- --text "$T" --face '#E03020' --stroke black:12 --shadow '#00000080:30:45:5'
+tile shadow135 'Shadow at 135°' '--shadow #203080A0:30:135:3' -- --text "$T" --face '#F0C020' --stroke '#203080':12 --shadow '#203080A0:30:135:3'
 tile shadow270 'Shadow at 270°, unblurred' '--shadow #F07060:40:270:0 --margin 40' -- --text "$T" --face white --stroke teal:12 --shadow '#F07060:40:270:0' --margin 40
 tile blur 'Final blur' '--blur 4' -- --text "$T" --face '#3060D0' --stroke white:16 --blur 4
 tile background 'Background' '--background #1D2B53' -- --text "$T" --face '#FFEC27' --background '#1D2B53'
@@ -90,7 +90,7 @@ tile whole 'Whole text, italic' '--whole-text --italic --font "DejaVu Serif"' --
 
 # The heading, also rendered by calligo.
 render --text 'Calligo' --font 'DejaVu Serif' --bold --size 110 --face '#FFF4D6' --stroke '#5A2A00':24 \
-  --outer-stroke '#E0A030:90:2' --shadow '#70000000:40:60:6' --margin 30 -o "$WORK/heading.png"
+  --outer-stroke '#E0A030:90:2' --shadow '#00000070:40:60:6' --margin 30 -o "$WORK/heading.png"
 render --text 'styled text in, pixels out — every picture and label on this sheet is rendered by calligo' \
   --font 'DejaVu Sans' --size 22 --face '#5A4A3A' --margin 4 -o "$WORK/subheading.png"
 
