@@ -484,6 +484,8 @@ ParsedRender ParseRenderArguments(const std::vector<std::string>& args) {
   app.get_formatter()->column_width(40);
   app.footer(std::string(kRenderFooter) + kExitCodesHelp);
   app.set_version_flag("--version", std::string(kVersionText));
+  // An option given twice: the later one wins, so a value can be overridden.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
   std::string positionalText;
   CLI::Option* positionalOption =
