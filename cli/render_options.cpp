@@ -489,7 +489,9 @@ ParsedRender ParseRenderArguments(const std::vector<std::string>& args) {
 
   std::string positionalText;
   CLI::Option* positionalOption =
-      app.add_option("TEXT", positionalText, "the text to render (UTF-8), as --text TEXT")->group("Text");
+      app.add_option("TEXT", positionalText, "the text to render (UTF-8), as --text TEXT")
+          ->type_name("")
+          ->group("Text");
   std::vector<std::string> values(std::size(kValueOptions));
   std::vector<CLI::Option*> valueOptions;
   std::string requestFile;
