@@ -316,8 +316,9 @@ int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     if (!Fits(picture, c)) {
       err << "calligo render: the picture (" << picture.width << "x" << picture.height
           << ") does not fit the canvas (" << c.canvasWidth << "x" << c.canvasHeight << ")"
-          << (c.fitCanvas ? " even at font size 1" : "")
-          << ": give --fit to make the font size smaller, or use a smaller --size or a larger --canvas\n";
+          << (c.fitCanvas ? ", not even at a smaller font size: use a larger --canvas or a smaller --margin\n"
+                          : ": give --fit to make the font size smaller, or use a smaller --size or a larger "
+                            "--canvas\n");
       return kExitUsage;
     }
     picture = PlaceOnCanvas(picture, c.canvasWidth, c.canvasHeight, c.gravity, canvasColor);

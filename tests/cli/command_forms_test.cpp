@@ -296,6 +296,10 @@ TEST_F(CommandFormsTest, CanvasPlacesThePictureAtEachGravity) {
   const client::Image big = Png("big.png");
   EXPECT_EQ(big.width, W);
   EXPECT_EQ(big.height, H);
+  // A margin wider than the canvas: no font size helps.
+  const CommandResult hopeless = run({"--margin", "400", "--canvas", "301x200", "--fit", "-o", dir_ / "no.png"});
+  EXPECT_EQ(hopeless.exitCode, kExitUsage);
+  EXPECT_NE(hopeless.err.find("not even at a smaller font size"), std::string::npos) << hopeless.err;
 
   const struct {
     std::vector<std::string> args;
