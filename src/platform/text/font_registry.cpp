@@ -11,6 +11,8 @@
 
 #include "platform/text/font_registry.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
@@ -22,6 +24,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <set>
 #include <utility>
 
 namespace calligo::platform::detail {
@@ -52,6 +55,9 @@ const SubstituteEntry kBuiltInSubstitutes[] = {
 // Synthetic bold widens every stroke by 1/24 em, the strength FreeType and
 // the usual desktop stacks use; synthetic italic shears by tan 12°.
 constexpr double kEmboldenPerEm = 1.0 / 24.0;
+// A face this heavy or heavier (semibold on the 100-900 scale) counts as bold
+// and is drawn as it is for a bold request.
+constexpr int kBoldWeight = 600;
 
 struct Registry {
   bool started = false;
@@ -123,17 +129,50 @@ std::vector<SubstituteEntry> ParseSubstitutes(const char* env) {
   return out;
 }
 
+// Folder nesting followed below a CALLIGO_FONT_DIRS folder; deeper folders
+// (or a symbolic link cycle that escaped the visited set) are not read.
+constexpr int kMaxFolderDepth = 16;
+
+// Hands the regular files below `dir` to fontconfig one by one. fontconfig's
+// own folder scan opens every entry it finds, and opening a FIFO, a device or
+// a socket can block forever or have effects, so the walk happens here and
+// only regular files (after following symbolic links) are scanned. Entries
+// are added in name order, folder by folder, so the font list does not
+// depend on the order the file system returns them in.
+void AddFontFolder(const std::string& dir, int depth, std::set<std::pair<dev_t, ino_t>>& visited) {
+  struct stat st{};
+  if (depth > kMaxFolderDepth || stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  if (!visited.emplace(st.st_dev, st.st_ino).second) return;
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (const dirent* e = readdir(d)) {
+      const std::string_view name = e->d_name;
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const std::string path = dir + "/" + name;
+    if (stat(path.c_str(), &st) != 0) continue;
+    if (S_ISREG(st.st_mode)) {
+      FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.c_str()));
+    } else if (S_ISDIR(st.st_mode)) {
+      AddFontFolder(path, depth + 1, visited);
+    }
+  }
+}
+
 void ApplyEnvironment(Registry& r) {
   if (const char* dirs = std::getenv("CALLIGO_FONT_DIRS")) {
     std::string all(dirs);
+    std::set<std::pair<dev_t, ino_t>> visited;
     size_t start = 0;
     while (start <= all.size()) {
       size_t end = all.find(':', start);
       if (end == std::string::npos) end = all.size();
       const std::string dir = all.substr(start, end - start);
-      if (!dir.empty()) {
-        FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8*>(dir.c_str()));
-      }
+      if (!dir.empty()) AddFontFolder(dir, 0, visited);
       start = end + 1;
     }
   }
@@ -222,30 +261,37 @@ FaceData* LoadFace(Registry& r, FcPattern* font) {
   if (face->blob) {
     face->hbFace.reset(hb_face_create(face->blob.get(), static_cast<unsigned>(index & 0xFFFF)));
   }
-  FaceData* result = nullptr;
-  if (face->hbFace && hb_face_get_glyph_count(face->hbFace.get()) > 0) {
-    const unsigned upem = hb_face_get_upem(face->hbFace.get());
-    face->hbFont.reset(hb_font_create(face->hbFace.get()));
-    hb_ot_font_set_funcs(face->hbFont.get());
-    hb_font_set_scale(face->hbFont.get(), static_cast<int>(upem), static_cast<int>(upem));
-    if ((index >> 16) > 0) hb_font_set_var_named_instance(face->hbFont.get(), static_cast<unsigned>((index >> 16) - 1));
-    face->unitsPerEm = static_cast<float>(upem);
-    // Ascender, descender and line gap as the font states them (hhea, or the
-    // OS/2 typographic values when the font asks for those).
-    hb_font_extents_t ext{};
-    hb_font_get_h_extents(face->hbFont.get(), &ext);
-    const float ascender = static_cast<float>(ext.ascender);
-    const float descender = -static_cast<float>(ext.descender);
-    float height = ascender + descender + static_cast<float>(ext.line_gap);
-    if (!(height > 0)) height = ascender + descender;
-    if (!(height > 0)) height = face->unitsPerEm * 1.2f;
-    face->ascender = ascender > 0 ? ascender : height * 0.8f;
-    face->lineHeight = height;
-    face->weight = PatternInt(font, FC_WEIGHT, FC_WEIGHT_REGULAR);
-    face->slant = PatternInt(font, FC_SLANT, FC_SLANT_ROMAN);
-    result = face.get();
+  if (!face->hbFace || hb_face_get_glyph_count(face->hbFace.get()) == 0) {
+    // Remembered as failed, so the file is neither read again nor used: every
+    // caller takes a null face as "try the next candidate".
+    r.faces.emplace(key, nullptr);
+    return nullptr;
   }
-  // A file that failed stays cached as a miss, so it is not read again.
+  const unsigned upem = hb_face_get_upem(face->hbFace.get());
+  face->hbFont.reset(hb_font_create(face->hbFace.get()));
+  hb_ot_font_set_funcs(face->hbFont.get());
+  hb_font_set_scale(face->hbFont.get(), static_cast<int>(upem), static_cast<int>(upem));
+  if ((index >> 16) > 0) hb_font_set_var_named_instance(face->hbFont.get(), static_cast<unsigned>((index >> 16) - 1));
+  face->unitsPerEm = static_cast<float>(upem);
+  // Ascender, descender and line gap as the font states them (hhea, or the
+  // OS/2 typographic values when the font asks for those).
+  hb_font_extents_t ext{};
+  hb_font_get_h_extents(face->hbFont.get(), &ext);
+  const float ascender = static_cast<float>(ext.ascender);
+  const float descender = -static_cast<float>(ext.descender);
+  float height = ascender + descender + static_cast<float>(ext.line_gap);
+  if (!(height > 0)) height = ascender + descender;
+  if (!(height > 0)) height = face->unitsPerEm * 1.2f;
+  face->ascender = ascender > 0 ? ascender : height * 0.8f;
+  face->lineHeight = height;
+  // The style comes from the file. A match pattern is no witness: desktop
+  // configurations rewrite its weight and slant to what was asked for when
+  // they plan to synthesize it themselves (a matrix and an embolden flag
+  // that nothing here reads).
+  face->weight = static_cast<int>(hb_style_get_value(face->hbFont.get(), HB_STYLE_TAG_WEIGHT));
+  face->italic = hb_style_get_value(face->hbFont.get(), HB_STYLE_TAG_ITALIC) != 0 ||
+                 hb_style_get_value(face->hbFont.get(), HB_STYLE_TAG_SLANT_ANGLE) != 0;
+  FaceData* result = face.get();
   r.faces.emplace(key, std::move(face));
   return result;
 }
@@ -254,8 +300,8 @@ StyledFace Styled(FaceData* face, int32_t style) {
   StyledFace s;
   s.face = face;
   if (face != nullptr) {
-    s.embolden = (style & FontStyleBold) != 0 && face->weight < FC_WEIGHT_DEMIBOLD;
-    s.oblique = (style & FontStyleItalic) != 0 && face->slant == FC_SLANT_ROMAN;
+    s.embolden = (style & FontStyleBold) != 0 && face->weight < kBoldWeight;
+    s.oblique = (style & FontStyleItalic) != 0 && !face->italic;
   }
   return s;
 }
@@ -283,11 +329,29 @@ void ResolveSlot(const FamilyData& family, int32_t style, StyleSlot& slot) {
   FcPatternPtr match(FcFontMatch(nullptr, pattern.get(), &result));
   FaceData* face = nullptr;
   if (match && PatternHasFamily(match.get(), family.name16)) face = LoadFace(r, match.get());
+  if (face == nullptr && match) {
+    // The best match did not load: the next of the family's fonts, in
+    // fontconfig's order of preference, that does.
+    FcFontSetPtr sorted(FcFontSort(nullptr, pattern.get(), FcFalse, nullptr, &result));
+    for (int i = 0; sorted && i < sorted.get()->nfont && face == nullptr; ++i) {
+      FcPattern* font = sorted.get()->fonts[i];
+      if (PatternHasFamily(font, family.name16)) face = LoadFace(r, font);
+    }
+  }
   slot.pattern = std::move(pattern);
   if (face == nullptr && style != FontStyleRegular) {
     face = PrimaryFace(family, FontStyleRegular).face;
   }
   slot.primary = Styled(face, style);
+}
+
+// The installed family of that name, when at least one of its fonts loads: a
+// family whose every file is broken counts as missing.
+const FamilyData* UsableFamily(Registry& r, std::u16string_view name) {
+  const std::optional<std::string> spelling = InstalledSpelling(name);
+  if (!spelling) return nullptr;
+  const FamilyData* family = FamilyFor(r, *spelling);
+  return PrimaryFace(*family, FontStyleRegular).face != nullptr ? family : nullptr;
 }
 
 }  // namespace
@@ -332,17 +396,13 @@ const FamilyData* FindFamilyLocked(std::u16string_view name) {
   auto it = r.byName.find(key);
   if (it != r.byName.end()) return it->second;
 
-  const FamilyData* found = nullptr;
-  if (auto spelling = InstalledSpelling(name)) {
-    found = FamilyFor(r, *spelling);
-  } else {
+  const FamilyData* found = UsableFamily(r, name);
+  if (found == nullptr) {
     for (const SubstituteEntry& e : r.substitutes) {
       if (!EqualsIgnoringCase(e.name, name)) continue;
       for (const std::u16string& cand : e.candidates) {
-        if (auto spelling = InstalledSpelling(cand)) {
-          found = FamilyFor(r, *spelling);
-          break;
-        }
+        found = UsableFamily(r, cand);
+        if (found != nullptr) break;
       }
       break;
     }
@@ -615,8 +675,8 @@ std::vector<FamilySubstitute> SubstitutesLocked() {
   for (const SubstituteEntry& e : Reg().substitutes) {
     FamilySubstitute s{e.name, e.candidates, {}};
     for (const std::u16string& cand : e.candidates) {
-      if (auto spelling = InstalledSpelling(cand)) {
-        s.resolved = ToUtf16(*spelling);
+      if (const FamilyData* family = UsableFamily(Reg(), cand)) {
+        s.resolved = family->name16;
         break;
       }
     }

@@ -39,8 +39,10 @@ struct FaceData {
   float unitsPerEm = 1000;
   float ascender = 0;   // font units above the baseline
   float lineHeight = 0; // ascender + descender + line gap, font units
-  int weight = FC_WEIGHT_REGULAR;
-  int slant = FC_SLANT_ROMAN;
+  // The face's own style, as the font file states it (not as a match asked
+  // for it): weight on the 100-900 scale, and whether it is italic or slanted.
+  int weight = 400;
+  bool italic = false;
   std::unordered_map<uint32_t, GlyphOutline> outlines;  // key: glyph << 1 | emboldened
 };
 
