@@ -17,6 +17,7 @@
 #include "client/shared_block.h"
 #include "client/stream_writer.h"
 #include "exit_codes.h"
+#include "narrow_check.h"
 #include "host/request_run.h"
 #include "platform/checked.h"
 #include "platform/font.h"
@@ -182,6 +183,7 @@ int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return kExitUsage;
   }
 
+  WarnAboutNarrowLoss(r, err);
   const std::vector<uint8_t> stream = client::EncodeRequest(r);
   if (!c.dumpPath.empty()) {
     if (const std::string why = WriteFile(c.dumpPath, stream); !why.empty()) {

@@ -143,6 +143,10 @@ std::vector<std::u16string> SplitAtDelimiter(std::u16string_view text,
 }
 
 std::u16string ReverseLineOrder(std::u16string_view preparedText) {
+  // The closing CR ends the text, not its last line: kept, it would stand
+  // before the CR LF behind that line once the lines are reversed, and break
+  // the text a second time there (an empty line).
+  if (!preparedText.empty() && preparedText.back() == u'\r') preparedText.remove_suffix(1);
   const std::vector<std::u16string> pieces = SplitAtDelimiter(preparedText, u"\r\n");
   std::u16string out;
   for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {

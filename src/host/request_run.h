@@ -103,7 +103,7 @@ std::vector<std::u16string> SplitAtDelimiter(std::u16string_view text,
 
 // Whole-text vertical requests are laid out horizontally with their lines in
 // reverse order: the prepared text's CR LF pieces, last first, each followed
-// by CR LF.
+// by CR LF. The prepared text's closing CR is taken off first.
 std::u16string ReverseLineOrder(std::u16string_view preparedText);
 
 }  // namespace calligo
