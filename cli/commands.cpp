@@ -18,6 +18,7 @@
 #include "client/shared_block.h"
 #include "client/stream_writer.h"
 #include "exit_codes.h"
+#include "narrow_check.h"
 #include "host/request_run.h"
 #include "platform/checked.h"
 #include "platform/font.h"
@@ -255,6 +256,7 @@ int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return kExitUsage;
   }
 
+  WarnAboutNarrowLoss(r, err);
   if (!c.dumpPath.empty()) {
     if (const std::string why = WriteFile(c.dumpPath, client::EncodeRequest(r)); !why.empty()) {
       err << "calligo render: --dump-request: cannot write " << Quoted(c.dumpPath) << ": " << why << "\n";
