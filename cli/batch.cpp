@@ -181,7 +181,7 @@ Report RenderJob(const Job& job, int64_t maxPixels) {
                              static_cast<size_t>(image.width) * 4);
     std::error_code ec;
     if (job.path.has_parent_path()) fs::create_directories(job.path.parent_path(), ec);
-    if (const std::string why = WritePng(job.path.string(), image); !why.empty()) {
+    if (const std::string why = WritePng(job.path.string(), image, /*fast=*/true); !why.empty()) {
       report.exitCode = kExitFile;
       Copy(report.message, sizeof report.message, "cannot write " + job.output + ": " + why);
     } else {

@@ -17,7 +17,7 @@ struct FileCloser {
 
 }  // namespace
 
-std::string WritePng(const std::string& path, const client::Image& image) {
+std::string WritePng(const std::string& path, const client::Image& image, bool fast) {
   if (image.width <= 0 || image.height <= 0) return "the picture has no pixels";
   std::vector<uint8_t> rgba(image.pixels.size() * 4);
   for (size_t i = 0; i < image.pixels.size(); ++i) {
@@ -36,6 +36,7 @@ std::string WritePng(const std::string& path, const client::Image& image) {
   png.width = static_cast<png_uint_32>(image.width);
   png.height = static_cast<png_uint_32>(image.height);
   png.format = PNG_FORMAT_RGBA;
+  if (fast) png.flags = PNG_IMAGE_FLAG_FAST;
   const bool written = png_image_write_to_stdio(&png, file.get(), 0, rgba.data(), 0, nullptr) != 0;
   const std::string pngMessage = png.message;
   png_image_free(&png);

@@ -10,7 +10,9 @@
 namespace calligo::cli {
 
 // Empty on success, otherwise what went wrong (with the system's reason).
-std::string WritePng(const std::string& path, const client::Image& image);
+// `fast` trades about a third more bytes for about half the encoding time
+// (the batch renderer, where encoding would otherwise cost more than drawing).
+std::string WritePng(const std::string& path, const client::Image& image, bool fast = false);
 
 // The PNG as straight 0xAARRGGBB pixels; nullopt when it cannot be read.
 std::optional<client::Image> ReadPng(const std::string& path);
