@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 # seed and number of runs instead, so CI repeats the same inputs every time.
 FUZZ_SECONDS ?= 300
 
-.PHONY: all deps build test test-asan demo docs-pictures bench fuzz-build fuzz fuzz-ci clean
+.PHONY: all deps build install test test-asan demo docs-pictures bench fuzz-build fuzz fuzz-ci clean
 
 all: build
 
@@ -18,6 +18,12 @@ $(BUILD)/CMakeCache.txt:
 
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
+
+# Installs the programs, the library with its header, pkg-config file and
+# CMake package, and the Python package under PREFIX.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

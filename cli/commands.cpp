@@ -14,6 +14,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "batch.h"
 #include "client/host_runner.h"
 #include "client/shared_block.h"
 #include "client/stream_writer.h"
@@ -42,6 +43,7 @@ const char* const kOverview =
     "\n"
     "Usage:\n"
     "  calligo render TEXT [OPTIONS] -o FILE  render text to a .png or .webp (see calligo render --help)\n"
+    "  calligo render --batch FILE.jsonl      render one JSON request per line, in parallel\n"
     "  calligo encode FILE.json [-o FILE]     write the request stream the host reads\n"
     "  calligo decode FILE                    print a request stream as JSON (- reads standard input)\n"
     "  calligo fonts [PATTERN]                list font families and what substitutes resolve to\n"
@@ -484,7 +486,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   }
   const std::string& command = args[0];
   const std::vector<std::string> rest(args.begin() + 1, args.end());
-  if (command == "render") return RunRender(rest, out, err);
+  if (command == "render") return IsBatchRender(rest) ? RunBatch(rest, out, err) : RunRender(rest, out, err);
   if (command == "encode") return RunEncode(rest, out, err);
   if (command == "decode") return RunDecode(rest, out, err);
   if (command == "fonts") return RunFonts(rest, out, err);

@@ -2,11 +2,14 @@
 
 #include <png.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace calligo::cli {
 
-std::vector<uint8_t> EncodePng(const client::Image& image, std::string& why) {
+std::vector<uint8_t> EncodePng(const client::Image& image, std::string& why, bool fast) {
   if (image.width <= 0 || image.height <= 0) {
     why = "the picture has no pixels";
     return {};
@@ -24,6 +27,7 @@ std::vector<uint8_t> EncodePng(const client::Image& image, std::string& why) {
   png.width = static_cast<png_uint_32>(image.width);
   png.height = static_cast<png_uint_32>(image.height);
   png.format = PNG_FORMAT_RGBA;
+  if (fast) png.flags = PNG_IMAGE_FLAG_FAST;
   // The first call measures, the second writes.
   png_alloc_size_t size = 0;
   std::vector<uint8_t> bytes;
@@ -38,6 +42,20 @@ std::vector<uint8_t> EncodePng(const client::Image& image, std::string& why) {
   if (bytes.empty()) why = std::string("cannot make the PNG: ") + png.message;
   png_image_free(&png);
   return bytes;
+}
+
+std::string WritePng(const std::string& path, const client::Image& image, bool fast) {
+  std::string why;
+  const std::vector<uint8_t> bytes = EncodePng(image, why, fast);
+  if (bytes.empty()) return why;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return std::string("cannot write the file: ") + std::strerror(errno);
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  const int savedErrno = errno;
+  if (std::fclose(file) != 0 || !written) {
+    return std::string("cannot write the file: ") + std::strerror(written ? errno : savedErrno);
+  }
+  return {};
 }
 
 std::optional<client::Image> ReadPng(const std::string& path) {
