@@ -190,11 +190,14 @@ class BlockLockHolder {
 // ---------------------------------------------------------------------------
 // Runs that must end without a reply, leaving the block as it was.
 
-// 20 million colour stops in the background layer: a 560 MB stream, written
-// straight into the block.
-StreamFiller TwentyMillionStops() {
+// Ten million colour stops in the background layer: a 280 MB stream, written
+// straight into the block. Too many to copy under the ceiling below.
+constexpr int32_t kManyStops = 10'000'000;
+constexpr size_t kManyStopsBlockBytes = 28 * size_t{kManyStops} + (size_t{1} << 20);
+
+StreamFiller ManyStops() {
   return [](std::span<uint8_t> area) {
-    constexpr int32_t kStops = 20'000'000;
+    constexpr int32_t kStops = kManyStops;
     Request r = Layered();
     StreamWriter head;
     head.WriteString(r.text, r.charWidth);
@@ -229,8 +232,6 @@ StreamFiller TwentyMillionStops() {
   };
 }
 
-constexpr size_t kTwentyMillionStopsBytes = 28 * size_t{20'000'000} + (size_t{1} << 20);
-
 struct NoReplyCase {
   std::string name;
   StreamFiller stream;
@@ -251,9 +252,9 @@ std::vector<NoReplyCase> NoReplyCases() {
     cases.push_back(std::move(c));
   }
   {
-    NoReplyCase c{"20 million colour stops under block + 300 MiB", TwentyMillionStops(),
-                  kTwentyMillionStopsBytes, {}};
-    c.launch.ceilingMiB = 300;
+    NoReplyCase c{"10 million colour stops under block + 160 MiB", ManyStops(),
+                  kManyStopsBlockBytes, {}};
+    c.launch.ceilingMiB = 160;
     c.needsCeiling = true;
     cases.push_back(std::move(c));
   }
@@ -433,6 +434,16 @@ Subject LayeredSubject() {
   return s;
 }
 
+// Runs of each randomly disturbed test: fewer in sanitizer builds, where one
+// host run takes seconds; they look for memory errors, not for rare moments.
+int Runs(int runs) {
+#ifdef CALLIGO_HOSTILE_ASAN
+  return std::max(4, runs / 3);
+#else
+  return runs;
+#endif
+}
+
 // A moment from the host's start to a little past its usual end.
 std::chrono::microseconds RandomMoment(std::mt19937& random, std::chrono::microseconds runTime) {
   std::uniform_int_distribution<int64_t> pick(0, runTime.count() * 6 / 5);
@@ -443,7 +454,7 @@ TEST(BlockSafety, KilledAtARandomMomentLeavesTheBlockOrACompleteReply) {
   const Subject s = LayeredSubject();
   ASSERT_GT(s.runTime.count(), 0);
   std::mt19937 random(Seed());
-  constexpr int kRuns = 30;
+  const int kRuns = Runs(30);
   const int signals[] = {SIGTERM, SIGINT, SIGHUP, SIGKILL};
   int counts[4] = {};  // untouched, reply, cut short in the final pass
   for (int run = 0; run < kRuns; ++run) {
@@ -477,7 +488,7 @@ TEST(BlockSafety, KilledAtARandomMomentLeavesTheBlockOrACompleteReply) {
 
 TEST(BlockSafety, TwoHostsOnOneBlockGiveOneCorrectReply) {
   const Subject s = LayeredSubject();
-  for (int run = 0; run < 10; ++run) {
+  for (int run = 0; run < Runs(10); ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     CallerBlock b = CallerBlock::Make(s.blockBytes, Whole(s.stream));
     ASSERT_TRUE(b.block);
@@ -500,7 +511,7 @@ TEST(BlockSafety, ShrunkAndRegrownBlockNeverGivesATornReply) {
   const Subject s = LayeredSubject();
   std::mt19937 random(Seed());
   int replies = 0;
-  constexpr int kRuns = 20;
+  const int kRuns = Runs(20);
   for (int run = 0; run < kRuns; ++run) {
     const auto moment = RandomMoment(random, s.runTime);
     SCOPED_TRACE("run " + std::to_string(run) + ": shrunk after " + std::to_string(moment.count()) +
