@@ -328,6 +328,41 @@ TEST(FontIndexTest, PicturesDoNotDependOnTheIndex) {
     expectSamePictures(c.what);
     EXPECT_TRUE(ReadBytes(index) == good) << c.what << ": the index is not rewritten";
   }
+  // Face entries naming a FIFO, with its very stamp: never opened.
+  {
+    const fs::path fifo = dir.Path() / "face.ttf";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct stat st {};
+    ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+    std::string hex;
+    for (unsigned char c : fifo.string()) {
+      static const char digits[] = "0123456789abcdef";
+      hex += digits[c >> 4];
+      hex += digits[c & 15];
+    }
+    const std::string stamp =
+        std::to_string(int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec) + "\t0";
+    std::string text(good.begin(), good.end()), bent;
+    size_t start = 0;
+    while (start < text.size()) {
+      const size_t nl = text.find('\n', start);
+      std::string line = text.substr(start, nl - start);
+      if (line.rfind("face\t", 0) == 0) {
+        std::vector<std::string> f;
+        for (size_t a = 0, b; a <= line.size(); a = b + 1) {
+          b = line.find('\t', a);
+          if (b == std::string::npos) b = line.size();
+          f.push_back(line.substr(a, b - a));
+        }
+        ASSERT_EQ(f.size(), 7u);
+        line = f[0] + "\t" + f[1] + "\t" + f[2] + "\t" + hex + "\t" + f[4] + "\t" + stamp;
+      }
+      bent += line + "\n";
+      start = nl + 1;
+    }
+    WriteBytes(index, std::vector<uint8_t>(bent.begin(), bent.end()));
+    expectSamePictures("faces named by the index are FIFOs");
+  }
   // Not a file at all: read without blocking, ignored, replaced.
   fs::remove(index);
   ASSERT_EQ(mkfifo(index.c_str(), 0600), 0);
