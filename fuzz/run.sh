@@ -44,7 +44,7 @@ declare -A inputs=(
 declare -A ci_runs=(
   [request_reader_fuzzer]=2000000
   [request_run_fuzzer]=60000
-  [font_file_fuzzer]=10000
+  [font_file_fuzzer]=20000
 )
 
 status=0
