@@ -509,6 +509,22 @@ void ScanConverter::SweepRow(float ya, float yb, FillMode mode, size_t fresh) {
     }
     uint32_t* group = active_.data() + g0;
     const size_t count = g1 - g0;
+    if (count == 1 && events_.empty()) {
+      // A chain alone across the whole row, the common case at text sizes:
+      // its role follows from the winding beside it, without a band.
+      Chain& c = chains_[group[0]];
+      const bool before = Filled(base, mode), after = Filled(base + c.dir, mode);
+      const float e = before == after ? 0.0f : (after ? 1.0f : -1.0f);
+      if (e != c.pendingWeight || c.pendingBottom != ya) {
+        Flush(c);
+        c.pendingWeight = e;
+        c.pendingTop = ya;
+      }
+      c.pendingBottom = yb;
+      base += net;
+      g0 = g1;
+      continue;
+    }
     float from = ya;
     for (const Event& e : events_) {
       if (e.y > from) Span(group, count, base, from, e.y, mode, true);
