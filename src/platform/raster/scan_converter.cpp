@@ -263,12 +263,21 @@ void ScanConverter::BuildChains(const Outline& outline, float width, float heigh
       start = end;
       continue;
     }
-    for (uint32_t i = start; i < end; ++i) {
-      const PointF a = pts[i];
-      const PointF b = pts[i + 1 < end ? i + 1 : start];
-      AddEdge(a.x, a.y, b.x, b.y, width);
+    if (x0 >= 0 && x1 <= width && y0 >= 0 && y1 <= height) {
+      // Wholly on the canvas, the usual case: nothing to clip or fold.
+      for (uint32_t i = start; i < end; ++i) {
+        const PointF a = pts[i];
+        const PointF b = pts[i + 1 < end ? i + 1 : start];
+        AddPiece(a.x, a.y, b.x, b.y);
+      }
+    } else {
+      for (uint32_t i = start; i < end; ++i) {
+        const PointF a = pts[i];
+        const PointF b = pts[i + 1 < end ? i + 1 : start];
+        AddEdge(a.x, a.y, b.x, b.y, width);
+      }
+      AddContourPieces();
     }
-    AddContourPieces();
     FinishChain();
     start = end;
   }
