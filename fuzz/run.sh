@@ -25,12 +25,12 @@ export XDG_CACHE_HOME="$build/font-index-cache"
 
 # Per target: input size cap, per-input time-out (s), memory cap (MiB). The
 # whole run may legitimately make a bitmap of up to 2^28 pixels (1 GiB), so
-# its caps leave room for one; a pen thousands of pixels wide legitimately
-# takes seconds under the sanitizers, so only a run many times slower than
-# any sound request counts as a hang.
+# its caps leave room for one. Every saved input and seed takes well under a
+# second under the sanitizers (pens millions of pixels wide included), so a
+# run of 10 s is a hang.
 declare -A options=(
   [request_reader_fuzzer]="-max_len=16384 -timeout=5 -rss_limit_mb=1024"
-  [request_run_fuzzer]="-max_len=4096 -timeout=60 -rss_limit_mb=3072 -malloc_limit_mb=2048"
+  [request_run_fuzzer]="-max_len=4096 -timeout=10 -rss_limit_mb=3072 -malloc_limit_mb=2048"
   [font_file_fuzzer]="-max_len=65536 -timeout=10 -rss_limit_mb=2048"
 )
 # Per target: seed folders, saved regressions, and a dictionary if any.
