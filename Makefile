@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 # seed and number of runs instead, so CI repeats the same inputs every time.
 FUZZ_SECONDS ?= 300
 
-.PHONY: all deps build install test test-asan demo bench fuzz-build fuzz fuzz-ci clean
+.PHONY: all deps build install test test-asan demo docs-pictures bench fuzz-build fuzz fuzz-ci clean
 
 all: build
 
@@ -47,8 +47,13 @@ fuzz: fuzz-build
 fuzz-ci: fuzz-build
 	bash fuzz/run.sh $(BUILD)-fuzz --ci
 
+# The demo writes under out/ only. docs-pictures renders the same and copies
+# the pictures the README shows into docs/: run it when they should change.
 demo: build
 	bash scripts/demo.sh $(BUILD)
+
+docs-pictures: build
+	bash scripts/demo.sh $(BUILD) --docs
 
 bench: deps
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DCALLIGO_BENCH=ON -DCALLIGO_TESTS=OFF

@@ -94,8 +94,8 @@ LONG_LINES=(
 # The style of both requests: 100 px, red face, black stroke of width 20
 # (20/300 em = 6.667 px), shadow 50% black at distance 20 (6.667 px) and 45°
 # with blur radius 5, margin 25 (12.5 px each side).
-STYLE=(--font 黑体 --size 100 --face '#FFFF0000' --stroke '#FF000000:20'
-       --shadow '#80000000:20:45:5' --margin 25)
+STYLE=(--font 黑体 --size 100 --face '0xFFFF0000' --stroke '0xFF000000:20'
+       --shadow '0x80000000:20:45:5' --margin 25)
 # The same picture for ImageMagick: pixel sizes at 72 dpi, the text's top
 # left at the half margin, the shadow 6.667 * cos 45° = 4.7 px further right
 # and down, blurred with sigma = radius / 2 as the host's blur does.

@@ -1,9 +1,13 @@
 #pragma once
-// The special-font rule of the text path: a few characters in a few fonts are
-// drawn with the engine's default family instead of the requested one.
+// Pieces of the text path: the special-font rule (a few characters in a few
+// fonts are drawn with the engine's default family instead of the requested
+// one) and the rectangle of whole-text mode.
 
 #include <cstdint>
 #include <string_view>
+
+#include "platform/geometry.h"
+#include "request/layout_info.h"
 
 namespace calligo::render {
 
@@ -15,5 +19,11 @@ namespace calligo::render {
 //    text is both bold and vertical.
 bool UsesDefaultFamily(std::u16string_view ch, std::u16string_view faceName, int32_t bold,
                        int32_t vertical);
+
+// The rectangle whole-text mode lays its text out in: the canvas less half
+// the margin on each side; with a fit mode, divided by the scale factors,
+// which the path is scaled by afterwards about the canvas origin.
+platform::RectF WholeTextRectangle(int32_t canvasWidth, int32_t canvasHeight,
+                                   const LayoutInfo& layout);
 
 }  // namespace calligo::render

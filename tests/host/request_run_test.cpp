@@ -38,9 +38,11 @@ TEST(SplitAtDelimiter, Examples) {
 }
 
 TEST(SplitAtDelimiter, WholeTextLineReversal) {
-  // The last piece keeps its CR because it is not trimmed.
-  EXPECT_EQ(ReverseLineOrder(u"L1\r\nL2\r\nL3\r"), u"L3\r\r\nL2\r\nL1\r\n");
-  EXPECT_EQ(ReverseLineOrder(u"one\r"), u"one\r\r\n");
+  // The closing CR is no part of the last line: no lone CR before its CR LF.
+  EXPECT_EQ(ReverseLineOrder(u"L1\r\nL2\r\nL3\r"), u"L3\r\nL2\r\nL1\r\n");
+  EXPECT_EQ(ReverseLineOrder(u"one\r"), u"one\r\n");
+  // A lone CR inside a line stays.
+  EXPECT_EQ(ReverseLineOrder(u"a\rb\r\nc\r"), u"c\r\na\rb\r\n");
 }
 
 TEST(CommandLine, BlockName) {
