@@ -49,6 +49,7 @@
 #include "platform/checked.h"
 #include "platform/font.h"
 #include "platform/platform.h"
+#include "output_format.h"
 #include "png_file.h"
 #include "request_json.h"
 #include "subcommand.h"
@@ -65,6 +66,7 @@ struct Job {
   client::Request request;
   std::string output;  // as written in the file
   fs::path path;       // where the picture goes
+  ImageFormat format = ImageFormat::Png;
 };
 
 // What became of one line, in the order the summary lists them.
@@ -151,6 +153,12 @@ std::optional<Job> ReadLine(std::string_view text, size_t number, const fs::path
   }
   std::optional<fs::path> path = ResolveOutput(job.output, folder, why);
   if (!path) return std::nullopt;
+  const FormatChoice choice = ChooseFormat(job.output, "");
+  if (!choice.format) {
+    why = "\"output\": " + choice.problem;
+    return std::nullopt;
+  }
+  job.format = *choice.format;
   job.path = std::move(*path);
   return job;
 }
@@ -159,6 +167,15 @@ void Copy(char* to, size_t size, const std::string& from) {
   const size_t n = std::min(size - 1, from.size());
   std::memcpy(to, from.data(), n);
   to[n] = '\0';
+}
+
+// Empty on success, otherwise the system's reason.
+std::string WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (!file) return std::strerror(errno);
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  file.close();
+  return file ? std::string() : std::string("write failed");
 }
 
 // Renders one job and writes its picture.
@@ -181,7 +198,14 @@ Report RenderJob(const Job& job, int64_t maxPixels) {
                              static_cast<size_t>(image.width) * 4);
     std::error_code ec;
     if (job.path.has_parent_path()) fs::create_directories(job.path.parent_path(), ec);
-    if (const std::string why = WritePng(job.path.string(), image, /*fast=*/true); !why.empty()) {
+    std::string why;
+    // PNGs with the fast setting: encoding would otherwise cost more than
+    // drawing the picture.
+    const std::vector<uint8_t> bytes = job.format == ImageFormat::Png
+                                           ? EncodePng(image, why, /*fast=*/true)
+                                           : EncodeImage(image, job.format, -1, why);
+    if (why.empty()) why = WriteFile(job.path, bytes);
+    if (!why.empty()) {
       report.exitCode = kExitFile;
       Copy(report.message, sizeof report.message, "cannot write " + job.output + ": " + why);
     } else {
@@ -254,7 +278,7 @@ bool IsBatchRender(const std::vector<std::string>& args) {
 int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CLI::App app(
       "Render many pictures in one run: one JSON request per line (the form --request reads), "
-      "each with \"output\", the PNG to write, relative to the batch file's folder (absolute "
+      "each with \"output\", the picture to write (.png or .webp), relative to the batch file's folder (absolute "
       "paths and \"..\" are refused; missing folders are made). Lines are rendered in parallel, "
       "each picture written as soon as it is done; the summary lists every line in order. A "
       "line that cannot be used is reported by its number and the others still render. Empty "

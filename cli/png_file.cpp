@@ -2,9 +2,6 @@
 
 #include <png.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <vector>
 
 namespace calligo::cli {
@@ -42,20 +39,6 @@ std::vector<uint8_t> EncodePng(const client::Image& image, std::string& why, boo
   if (bytes.empty()) why = std::string("cannot make the PNG: ") + png.message;
   png_image_free(&png);
   return bytes;
-}
-
-std::string WritePng(const std::string& path, const client::Image& image, bool fast) {
-  std::string why;
-  const std::vector<uint8_t> bytes = EncodePng(image, why, fast);
-  if (bytes.empty()) return why;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return std::string("cannot write the file: ") + std::strerror(errno);
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  const int savedErrno = errno;
-  if (std::fclose(file) != 0 || !written) {
-    return std::string("cannot write the file: ") + std::strerror(written ? errno : savedErrno);
-  }
-  return {};
 }
 
 std::optional<client::Image> ReadPng(const std::string& path) {

@@ -16,10 +16,6 @@ namespace calligo::cli {
 // (the batch renderer, where encoding would otherwise cost more than drawing).
 std::vector<uint8_t> EncodePng(const client::Image& image, std::string& why, bool fast = false);
 
-// Encodes and writes `path`. Empty on success, otherwise what went wrong (with
-// the system's reason).
-std::string WritePng(const std::string& path, const client::Image& image, bool fast = false);
-
 // The PNG as straight 0xAARRGGBB pixels; nullopt when it cannot be read.
 std::optional<client::Image> ReadPng(const std::string& path);
 

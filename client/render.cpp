@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "calligo/block_layout.h"
 #include "client/host_runner.h"
 #include "client/shared_block.h"
 #include "client/stream_writer.h"
@@ -55,7 +56,8 @@ std::string NoPictureReasons(const Request& r, int64_t maxPixels) {
 HostRender RenderWithHost(const Request& request, const HostOptions& options) {
   const std::vector<uint8_t> stream = EncodeRequest(request);
   const int64_t pixels = std::clamp<int64_t>(options.maxReplyPixels, 0, int64_t{1} << 40);
-  const size_t size = std::max<size_t>(8 + stream.size(), 12 + 4 * static_cast<size_t>(pixels));
+  const size_t size = std::max<size_t>(block::kRequestOffset + stream.size(),
+                                       block::ReplyBytes(static_cast<uint64_t>(pixels)));
   errno = 0;
   std::optional<SharedBlock> block = SharedBlock::Create(size);
   if (!block || !block->WriteRequest(stream, 0)) {

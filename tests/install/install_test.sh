@@ -17,7 +17,7 @@ step() { echo "== $*"; }
 
 step "install into $PREFIX"
 cmake --install "$BUILD" --prefix "$PREFIX" >/dev/null
-for f in bin/calligo bin/calligo-host include/calligo/calligo.h lib/libcalligo.a \
+for f in bin/calligo bin/calligo-host include/calligo/calligo.h include/calligo/block_layout.h lib/libcalligo.a \
          lib/pkgconfig/calligo.pc lib/cmake/Calligo/CalligoConfig.cmake; do
   [[ -e "$PREFIX/$f" ]] || { echo "missing $f"; exit 1; }
 done
