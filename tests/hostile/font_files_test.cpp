@@ -256,6 +256,70 @@ TEST(FontFilesTest, FolderEntriesThatAreNotFilesAreSkipped) {
   EXPECT_FALSE(fallback.image->pixels == plain.image->pixels);
 }
 
+// The horizontal centre of the ink in row `y`, weighted by alpha; -1 when
+// the row has none.
+double InkCentre(const Image& image, int32_t y) {
+  double sum = 0, weight = 0;
+  for (int32_t x = 0; x < image.width; ++x) {
+    const double a = image.At(x, y) >> 24;
+    sum += a * x;
+    weight += a;
+  }
+  return weight > 0 ? sum / weight : -1;
+}
+
+// Synthesized styles through the whole road, under a configuration that
+// marks the matches of missing styles as already styled (as desktop ones
+// do): the stem of an "I" leans by tan 12° of its height when slanted, and
+// grows by 1/24 em when emboldened, in character mode and whole-text mode.
+TEST(FontFilesTest, SynthesizedStylesReachThePicture) {
+  calligo::testing::PinTestFonts();
+  TempDir dir("synthetic-styles");
+  ScopedEnv env;
+  env.Set("FONTCONFIG_FILE", std::string(CALLIGO_TEST_DATA) + "/fixtures/fonts-synthetic.conf");
+  env.Set("XDG_CACHE_HOME", (dir.Path() / "cache").string());
+  constexpr int32_t kEm = 200;
+  for (int32_t wholeText : {0, 1}) {
+    SCOPED_TRACE(wholeText ? "whole-text mode" : "character mode");
+    auto stem = [&](std::u16string family, bool bold, bool italic) {
+      Request r = TextIn(u"I", std::move(family), bold, italic);
+      r.fontInfo.size = kEm;
+      r.styleInfo.stroke.paint.enabled = 0;
+      r.layoutInfo.wholeText = wholeText;
+      return Serve(r);
+    };
+    struct Ink {
+      int32_t top = -1, bottom = -1;
+      double lean = 0;   // centre of the bottom row minus centre of the top row
+      double width = 0;  // inked pixels of the middle row
+    };
+    auto measure = [](const Served& s) {
+      Ink ink;
+      if (!s.image) return ink;
+      // The last row holds the reply's end marker, and the margin keeps it inkless.
+      for (int32_t y = 0; y + 1 < s.image->height; ++y) {
+        if (InkCentre(*s.image, y) < 0) continue;
+        if (ink.top < 0) ink.top = y;
+        ink.bottom = y;
+      }
+      if (ink.top < 0) return ink;
+      // Rows two pixels inside the ends, clear of the anti-aliased edges.
+      ink.lean = InkCentre(*s.image, ink.top + 2) - InkCentre(*s.image, ink.bottom - 2);
+      const int32_t mid = (ink.top + ink.bottom) / 2;
+      for (int32_t x = 0; x < s.image->width; ++x) ink.width += (s.image->At(x, mid) >> 24) / 255.0;
+      return ink;
+    };
+    const Ink upright = measure(stem(u"Noto Sans CJK SC", false, false));
+    const Ink slanted = measure(stem(u"Noto Sans CJK SC", false, true));
+    ASSERT_GT(upright.bottom, upright.top);
+    EXPECT_NEAR(upright.lean, 0, 0.5);
+    EXPECT_NEAR(slanted.lean, 0.2126 * (slanted.bottom - slanted.top - 4), 1.5);
+    const Ink regular = measure(stem(u"DejaVu Math TeX Gyre", false, false));
+    const Ink bold = measure(stem(u"DejaVu Math TeX Gyre", true, false));
+    EXPECT_NEAR(bold.width - regular.width, kEm / 24.0, 1.0);
+  }
+}
+
 std::vector<fs::path> IndexFiles(const fs::path& cache) {
   std::vector<fs::path> files;
   std::error_code ec;
