@@ -35,11 +35,13 @@ test-asan: deps
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	cd $(BUILD)-asan && ctest --output-on-failure -j $(JOBS)
 
-# libFuzzer targets (clang): the request reader, and the whole request run.
+# libFuzzer targets (clang): the request reader, the whole request run, and
+# font files.
 fuzz-build: deps
 	cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
 	  -DCMAKE_CXX_COMPILER=clang++ -DCALLIGO_FUZZ=ON -DCALLIGO_TESTS=OFF
-	cmake --build $(BUILD)-fuzz -j $(JOBS) --target request_reader_fuzzer request_run_fuzzer calligo-fuzz-seeds
+	cmake --build $(BUILD)-fuzz -j $(JOBS) --target request_reader_fuzzer request_run_fuzzer calligo-fuzz-seeds \
+	  font_file_fuzzer calligo-font-seeds
 
 fuzz: fuzz-build
 	bash fuzz/run.sh $(BUILD)-fuzz $(FUZZ_SECONDS)

@@ -91,10 +91,10 @@ WRAPPED='Calligo 排版 lays text out by hand'
 # Layers, back to front.
 tile face 'Face' '--face crimson' -- --text "$T" --face crimson
 tile stroke 'Stroke' '--stroke black:20' -- --text "$T" --face gold --stroke black:20
-tile outer 'Outer stroke' '--outer-stroke orange:80:2' -- --text "$T" --face white --stroke black:16 --outer-stroke orange:80:2
+tile outer 'Outer stroke' '--outer-stroke orange:80:2 --margin 40' -- --text "$T" --face white --stroke black:16 --outer-stroke orange:80:2 --margin 40
 tile hollow 'Hollow face' '--hollow --stroke navy:16' -- --text "$T" --hollow --stroke navy:16
-tile shadow45 'Shadow at 45°' '--shadow #00000080:30:45:5' -- --text "$T" --face '#E03020' --stroke black:12 --shadow '#00000080:30:45:5'
-tile shadow135 'Shadow at 135°' '--shadow #203080A0:30:135:3' -- --text "$T" --face '#F0C020' --stroke '#203080':12 --shadow '#203080A0:30:135:3'
+tile shadow45 'Shadow at 45°' '--shadow #00000080:30:45:5 --margin 40' -- --text "$T" --face '#E03020' --stroke black:12 --shadow '#00000080:30:45:5' --margin 40
+tile shadow135 'Shadow at 135°' '--shadow #203080A0:30:135:3 --margin 40' -- --text "$T" --face '#F0C020' --stroke '#203080':12 --shadow '#203080A0:30:135:3' --margin 40
 tile shadow270 'Shadow at 270°, unblurred' '--shadow #F07060:40:270:0 --margin 40' -- --text "$T" --face white --stroke teal:12 --shadow '#F07060:40:270:0' --margin 40
 tile blur 'Final blur' '--blur 4' -- --text "$T" --face '#3060D0' --stroke white:16 --blur 4
 tile background 'Background' '--background #1D2B53' -- --text "$T" --face '#FFEC27' --background '#1D2B53'
@@ -114,14 +114,16 @@ tile whole 'Whole text, italic' '--whole-text --italic --font "DejaVu Serif"' --
 
 # The heading, also rendered by calligo.
 render --text 'Calligo' --font 'DejaVu Serif' --bold --size 110 --face '#FFF4D6' --stroke '#5A2A00':24 \
-  --outer-stroke '#E0A030:90:2' --shadow '#00000070:40:60:6' --margin 30 -o "$WORK/heading.png"
+  --outer-stroke '#E0A030:90:2' --shadow '#00000070:40:60:6' --margin 60 -o "$WORK/heading.png"
 render --text 'styled text in, pixels out — every picture and label on this sheet is rendered by calligo' \
   --font 'DejaVu Sans' --size 22 --face '#5A4A3A' --margin 4 -o "$WORK/subheading.png"
 
 montage "${TILES[@]}" -tile 3x -geometry +10+10 -background '#DDD6C8' "$WORK/grid.png"
 GRID_W=$(identify -format '%w' "$WORK/grid.png")
+# +repage: the appended picture must not keep the heading's page size, which
+# -extent would otherwise take for the height and cut the subheading off.
 convert "$WORK/heading.png" "$WORK/subheading.png" -background '#DDD6C8' -gravity center -append \
-  -extent "${GRID_W}x" "$WORK/head.png"
+  +repage -extent "${GRID_W}x" "$WORK/head.png"
 convert "$WORK/head.png" "$WORK/grid.png" -background '#DDD6C8' -gravity center -append \
   -bordercolor '#DDD6C8' -border 12 "$OUT/gallery.png"
 echo "$OUT/gallery.png"

@@ -12,7 +12,7 @@ packages=(
   libcairo2-dev
   fonts-noto-cjk fonts-dejavu-core fonts-liberation2
   clang libclang-rt-14-dev
-  hyperfine imagemagick python3 bash-completion
+  hyperfine imagemagick python3 bash-completion libass-dev
 )
 
 missing=()

@@ -82,10 +82,13 @@ bool CCalligoApp::InitInstance(int argc, const char* const* argv) {
   EndOn(SIGBUS);
   std::set_new_handler(EndWithoutReply);
 
-  platform::Startup();
   try {
+    // The block is opened, and so locked, before the platform starts (which
+    // may scan fonts): a second host on the same block learns at once that
+    // it is not wanted.
     const std::string name = BlockNameFromArguments(argc, argv);
     MappedBlock block = MappedBlock::Open(name);
+    platform::Startup();
     if (block.IsOpen()) ServeRequest(block);
   } catch (...) {
     // No reply: the block is written only by the final pass, which throws

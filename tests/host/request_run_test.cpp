@@ -62,6 +62,25 @@ TEST(CommandLine, BlockName) {
   }
 }
 
+TEST(CommandLine, TimeLimitSetting) {
+  constexpr double kDefault = kDefaultTimeLimitSeconds;
+  const struct {
+    const char* setting;
+    double seconds;
+  } cases[] = {
+      {nullptr, kDefault},  {"", kDefault},     {"  ", kDefault},     {"1", 1},
+      {" 2.5 ", 2.5},       {"0.25", 0.25},     {".5", 0.5},          {"1e2", 100},
+      {"0", kDefault},      {"0.0", kDefault},  {"-3", kDefault},     {"+3", kDefault},
+      {"abc", kDefault},    {"5s", kDefault},   {"1e", kDefault},     {"inf", kDefault},
+      {"nan", kDefault},    {"0x10", kDefault}, {"1e-400", kDefault}, {"1 2", kDefault},
+      {"1e30", kLongestTimeLimitSeconds},       {"1e999", kLongestTimeLimitSeconds},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting ? c.setting : "(not set)");
+    EXPECT_EQ(TimeLimitSeconds(c.setting), c.seconds);
+  }
+}
+
 uint32_t WordAt(const std::vector<uint8_t>& b, size_t offset) {
   uint32_t v = 0;
   std::memcpy(&v, b.data() + offset, 4);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -253,6 +254,136 @@ TEST(FontFilesTest, FolderEntriesThatAreNotFilesAreSkipped) {
   const Served fallback = Serve(TextIn(u"Mono 你好", u"No Such Family", false, false));
   ASSERT_TRUE(fallback.image && plain.image);
   EXPECT_FALSE(fallback.image->pixels == plain.image->pixels);
+}
+
+std::vector<fs::path> IndexFiles(const fs::path& cache) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(cache / "calligo", ec)) files.push_back(e.path());
+  return files;
+}
+
+// The font index is a cache: with no index, a good one, a corrupt one or a
+// stale one, every request draws the same picture, and a bad index is
+// replaced by a good one.
+TEST(FontIndexTest, PicturesDoNotDependOnTheIndex) {
+  calligo::testing::PinTestFonts();
+  TempDir dir("font-index");
+  const fs::path cache = dir.Path() / "cache";
+  const fs::path extra = dir.Path() / "extra";
+  fs::create_directories(extra);
+  {
+    std::ofstream conf(dir.Path() / "fonts.conf");
+    conf << "<?xml version=\"1.0\"?>\n<fontconfig>\n"
+            "  <dir>/usr/share/fonts/opentype/noto</dir>\n"
+            "  <dir>/usr/share/fonts/truetype/liberation2</dir>\n"
+            "  <dir>" << extra.string() << "</dir>\n"
+            "  <cachedir>" << (dir.Path() / "fc-cache").string() << "</cachedir>\n</fontconfig>\n";
+  }
+  ScopedEnv env;
+  env.Set("FONTCONFIG_FILE", (dir.Path() / "fonts.conf").string());
+  env.Set("XDG_CACHE_HOME", cache.string());
+  env.Unset("CALLIGO_FONT_DIRS");
+
+  const Request requests[] = {
+      TextIn(u"你好，世界！Hello", u"黑体", false, false),
+      TextIn(u"Ag 字ა", u"Arial", true, true),  // substitute, own bold italic face, fallback
+      TextIn(u"Mono 字", u"DejaVu Sans Mono", false, true),  // not installed yet
+  };
+  std::vector<Served> fresh;
+  for (const Request& r : requests) fresh.push_back(Serve(r));
+  std::vector<fs::path> files = IndexFiles(cache);
+  ASSERT_EQ(files.size(), 1u) << "the first requests write one index";
+  const fs::path index = files[0];
+  const std::vector<uint8_t> good = ReadBytes(index);
+  ASSERT_FALSE(good.empty());
+
+  auto expectSamePictures = [&](const char* what) {
+    SCOPED_TRACE(what);
+    for (size_t i = 0; i < std::size(requests); ++i) ExpectSamePicture(Serve(requests[i]), fresh[i]);
+  };
+  expectSamePictures("with the index");
+
+  std::vector<uint8_t> otherVersion = good;
+  otherVersion[std::string_view("calligo-font-index\t").size()] = '9';
+  std::vector<uint8_t> garbage(good.size());
+  for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = uint8_t(i * 7919 >> 3);
+  std::vector<uint8_t> badFile = good;  // a face entry naming a file that is not there
+  const std::string fileHex = "2f7573722f7368617265";  // "/usr/share", hex
+  auto at = std::search(badFile.begin(), badFile.end(), fileHex.begin(), fileHex.end());
+  if (at != badFile.end()) *(at + 1) = 'e';
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } corrupt[] = {
+      {"truncated", std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2)},
+      {"one line short", std::vector<uint8_t>(good.begin(), good.end() - 6)},
+      {"garbage", garbage},
+      {"another version", otherVersion},
+      {"a path changed", badFile},
+      {"empty", {}},
+  };
+  for (const auto& c : corrupt) {
+    WriteBytes(index, c.bytes);
+    expectSamePictures(c.what);
+    EXPECT_TRUE(ReadBytes(index) == good) << c.what << ": the index is not rewritten";
+  }
+  // Face entries naming a FIFO, with its very stamp: never opened.
+  {
+    const fs::path fifo = dir.Path() / "face.ttf";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct stat st {};
+    ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+    std::string hex;
+    for (unsigned char c : fifo.string()) {
+      static const char digits[] = "0123456789abcdef";
+      hex += digits[c >> 4];
+      hex += digits[c & 15];
+    }
+    const std::string stamp =
+        std::to_string(int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec) + "\t0";
+    std::string text(good.begin(), good.end()), bent;
+    size_t start = 0;
+    while (start < text.size()) {
+      const size_t nl = text.find('\n', start);
+      std::string line = text.substr(start, nl - start);
+      if (line.rfind("face\t", 0) == 0) {
+        std::vector<std::string> f;
+        for (size_t a = 0, b; a <= line.size(); a = b + 1) {
+          b = line.find('\t', a);
+          if (b == std::string::npos) b = line.size();
+          f.push_back(line.substr(a, b - a));
+        }
+        ASSERT_EQ(f.size(), 7u);
+        line = f[0] + "\t" + f[1] + "\t" + f[2] + "\t" + hex + "\t" + f[4] + "\t" + stamp;
+      }
+      bent += line + "\n";
+      start = nl + 1;
+    }
+    WriteBytes(index, std::vector<uint8_t>(bent.begin(), bent.end()));
+    expectSamePictures("faces named by the index are FIFOs");
+  }
+  // Not a file at all: read without blocking, ignored, replaced.
+  fs::remove(index);
+  ASSERT_EQ(mkfifo(index.c_str(), 0600), 0);
+  expectSamePictures("a FIFO in its place");
+  EXPECT_TRUE(fs::is_regular_file(index));
+  // An unwritable cache folder: no index, same pictures.
+  fs::remove_all(cache);
+  { std::ofstream blocker(cache); }
+  expectSamePictures("a file where the cache folder should be");
+  fs::remove(cache);
+
+  // Stale: a font folder gains a family the index remembers as missing.
+  for (const Request& r : requests) (void)Serve(r);
+  const Served before = Serve(requests[2]);
+  fs::copy_file(kDejaVu / "DejaVuSansMono-Oblique.ttf", extra / "DejaVuSansMono-Oblique.ttf");
+  const Served after = Serve(requests[2]);
+  ASSERT_TRUE(before.image && after.image);
+  EXPECT_FALSE(before.image->pixels == after.image->pixels) << "the stale index was trusted";
+  const fs::path noIndex = dir.Path() / "no-index";
+  env.Set("XDG_CACHE_HOME", noIndex.string());
+  ExpectSamePicture(after, Serve(requests[2]));
 }
 
 }  // namespace

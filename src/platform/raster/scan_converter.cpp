@@ -263,12 +263,21 @@ void ScanConverter::BuildChains(const Outline& outline, float width, float heigh
       start = end;
       continue;
     }
-    for (uint32_t i = start; i < end; ++i) {
-      const PointF a = pts[i];
-      const PointF b = pts[i + 1 < end ? i + 1 : start];
-      AddEdge(a.x, a.y, b.x, b.y, width);
+    if (x0 >= 0 && x1 <= width && y0 >= 0 && y1 <= height) {
+      // Wholly on the canvas, the usual case: nothing to clip or fold.
+      for (uint32_t i = start; i < end; ++i) {
+        const PointF a = pts[i];
+        const PointF b = pts[i + 1 < end ? i + 1 : start];
+        AddPiece(a.x, a.y, b.x, b.y);
+      }
+    } else {
+      for (uint32_t i = start; i < end; ++i) {
+        const PointF a = pts[i];
+        const PointF b = pts[i + 1 < end ? i + 1 : start];
+        AddEdge(a.x, a.y, b.x, b.y, width);
+      }
+      AddContourPieces();
     }
-    AddContourPieces();
     FinishChain();
     start = end;
   }
@@ -509,6 +518,22 @@ void ScanConverter::SweepRow(float ya, float yb, FillMode mode, size_t fresh) {
     }
     uint32_t* group = active_.data() + g0;
     const size_t count = g1 - g0;
+    if (count == 1 && events_.empty()) {
+      // A chain alone across the whole row, the common case at text sizes:
+      // its role follows from the winding beside it, without a band.
+      Chain& c = chains_[group[0]];
+      const bool before = Filled(base, mode), after = Filled(base + c.dir, mode);
+      const float e = before == after ? 0.0f : (after ? 1.0f : -1.0f);
+      if (e != c.pendingWeight || c.pendingBottom != ya) {
+        Flush(c);
+        c.pendingWeight = e;
+        c.pendingTop = ya;
+      }
+      c.pendingBottom = yb;
+      base += net;
+      g0 = g1;
+      continue;
+    }
     float from = ya;
     for (const Event& e : events_) {
       if (e.y > from) Span(group, count, base, from, e.y, mode, true);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string_view>
@@ -25,8 +26,8 @@ constexpr size_t kMaxIndexBytes = size_t{4} << 20;
 
 // The settings that change what fontconfig answers or how names resolve.
 constexpr const char* kEnvironment[] = {
-    "FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "HOME",
-    "XDG_DATA_HOME",   "XDG_CONFIG_HOME", "CALLIGO_FONT_SUBSTITUTES",
+    "FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT",
+    "HOME",            "XDG_DATA_HOME",   "XDG_CONFIG_HOME",
 };
 
 std::string Hex(std::string_view s) {
@@ -151,7 +152,7 @@ void WriteAtomically(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-void FontIndex::Open() {
+void FontIndex::Open(const std::string& nameSettings) {
   *this = FontIndex{};
   if (const char* dirs = std::getenv("CALLIGO_FONT_DIRS"); dirs != nullptr && dirs[0] != '\0') {
     return;
@@ -168,6 +169,8 @@ void FontIndex::Open() {
       key_ += value;
     }
   }
+  key_ += '\n';
+  key_ += nameSettings;
   char name[40];
   std::snprintf(name, sizeof name, "/fonts-%016llx.index",
                 static_cast<unsigned long long>(Fnv1a(key_)));

@@ -6,8 +6,8 @@
 // that there is none) and which file and face a family draws each style with,
 // together with the modification times of every font folder and
 // configuration file fontconfig read, and each face file's time and size. It
-// is kept per environment (the settings that steer fontconfig and the
-// substitution table) in `$XDG_CACHE_HOME/calligo`, else `~/.cache/calligo`.
+// is kept per environment (the settings that steer fontconfig, and the
+// substitution table in force) in `$XDG_CACHE_HOME/calligo`, else `~/.cache/calligo`.
 //
 // It is a cache, never an input to trust: an index that is missing,
 // unreadable, malformed, truncated, of another version or environment, or
@@ -36,8 +36,10 @@ struct IndexedFace {
 
 class FontIndex {
  public:
-  // Reads the index of the current environment (once more after a reload).
-  void Open();
+  // Reads the index of the current environment and `nameSettings` (what
+  // else decides how names resolve: the substitution table in force), once
+  // more after a reload.
+  void Open(const std::string& nameSettings);
   bool Enabled() const { return enabled_; }
 
   // What fontconfig said for a case-folded request name: nullopt when the

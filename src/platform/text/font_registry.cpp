@@ -41,7 +41,14 @@ Registry& Reg() {
 
 void ApplyEnvironment(Registry& r) {
   r.substitutes = SubstitutionEntries(std::getenv("CALLIGO_FONT_SUBSTITUTES"));
-  r.index.Open();
+  // The index answers for names as this table resolves them.
+  std::u16string table;
+  for (const SubstituteEntry& e : r.substitutes) {
+    table += e.name;
+    for (const std::u16string& cand : e.candidates) table += u'\t' + cand;
+    table += u'\n';
+  }
+  r.index.Open(ToUtf8(table));
 }
 
 FamilyData* FamilyFor(Registry& r, const std::string& spelling) {

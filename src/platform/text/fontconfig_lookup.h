@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/text/face_loader.h"
+#include "platform/text/font_reload.h"
 #include "platform/text/handles.h"
 
 namespace calligo::platform::detail {
@@ -21,7 +22,6 @@ namespace calligo::platform::detail {
 // fontconfig initialised, with the regular files of the CALLIGO_FONT_DIRS
 // folders added. Idempotent; false when fontconfig cannot start.
 bool StartFontconfig();
-bool FontconfigStarted();
 // Reads fontconfig's configuration and CALLIGO_FONT_DIRS anew when fontconfig
 // has started; otherwise its start will read them.
 void ReloadFontconfig();

@@ -127,5 +127,37 @@ TEST(Clipping, PensWiderThanTheCanvas) {
   }
 }
 
+// A path holding one shape at several places (as a text holds a glyph) is
+// stroked as each copy would be alone (to a level, as the rows are swept
+// apart), also where a copy is cut by the canvas.
+TEST(Clipping, RepeatedFiguresStrokeLikeFiguresAlone) {
+  const float origins[][2] = {{40, 60}, {140, 60}, {40.5f, 190.25f}, {270, 200}, {-40, 100}};
+  const auto copyAt = [](Path& p, float x, float y) { AddLetterP(p, x, y, 70); };
+  Path all(FillMode::Winding);
+  for (const auto& o : origins) copyAt(all, o[0], o[1]);
+  const auto stroke = [](const Path& path) {
+    std::optional<Bitmap> b = Bitmap::Create(300, 300);
+    Graphics g = Graphics::FromImage(&*b);
+    Pen pen(0xFF000000, 9);
+    pen.SetLineJoin(LineJoin::Round);
+    EXPECT_EQ(g.DrawPath(pen, path), Status::Ok);
+    return std::vector<uint32_t>(b->Pixels(), b->Pixels() + 300 * 300);
+  };
+  const std::vector<uint32_t> together = stroke(all);
+  std::vector<uint32_t> alone(300 * 300, 0);
+  for (const auto& o : origins) {
+    Path one(FillMode::Winding);
+    copyAt(one, o[0], o[1]);
+    const std::vector<uint32_t> px = stroke(one);
+    // The copies lie apart, so each pixel belongs to one copy at most.
+    for (size_t i = 0; i < px.size(); ++i) alone[i] |= px[i];
+  }
+  int worst = 0;
+  for (size_t i = 0; i < alone.size(); ++i) {
+    worst = std::max(worst, std::abs(int(together[i] >> 24) - int(alone[i] >> 24)));
+  }
+  EXPECT_LE(worst, 1) << "largest difference in alpha";
+}
+
 }  // namespace
 }  // namespace calligo::platform
