@@ -47,7 +47,8 @@ for round in $(seq 1 "$ROUNDS"); do
   "$CALLIGO" render --batch "$WORK/captions.jsonl" > "$WORK/batch.txt"
   t1=$(now)
   for i in $(seq -w 1 "$COUNT"); do
-    "$CALLIGO" render --text "$TEXT" "${STYLE[@]}" -o "$WORK/single/c$i.png" > /dev/null
+    "$CALLIGO" render --text "$TEXT" "${STYLE[@]}" -o "$WORK/single/c$i.png" > /dev/null 2>&1 ||
+      { echo "calligo render failed on picture $i" >&2; exit 1; }
   done
   t2=$(now)
   batch_times+=("$(echo "$t1 - $t0" | bc -l)")

@@ -1,7 +1,9 @@
 #pragma once
 // The text engine: carries one render request from the records to the
-// finished bitmap. The host makes one per request and drives it in this
-// order: SetAffixes, SetRequest, PrepareText, MeasureCanvas, Render.
+// finished bitmap, in this order: SetAffixes, SetRequest, PrepareRequestText
+// (PrepareText with the request's whole-text rules), MeasureCanvas, Render.
+// render/request_road.h runs that whole sequence; callers use it rather than
+// repeating it.
 
 #include <cstdint>
 #include <string>
@@ -38,6 +40,11 @@ class CLumTextBase {
 
   // The prepared text: sourceText wrapped and reordered, ending with one CR.
   virtual std::u16string PrepareText();
+  // PrepareText as a whole request needs it: whole text is laid out
+  // horizontally (`vertical` of the LayoutInfo is cleared, so every later
+  // step works horizontally), and whole text that asked for vertical lines
+  // gets them in reverse order (ReverseLineOrder). Other requests: PrepareText.
+  std::u16string PrepareRequestText();
   // Must come before SetRequest, which joins the affixes held at that moment.
   virtual void SetAffixes(std::u16string newPrefix, std::u16string newSuffix);
   // Fits text and measured size to the request's box (fit modes 1 and 2).

@@ -71,7 +71,48 @@ std::u16string ReverseLines(std::u16string_view text) {
   return JoinReversed(lines);
 }
 
+bool IsWhiteSpace(char16_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
+}
+
+std::u16string Trim(std::u16string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsWhiteSpace(s[b])) ++b;
+  while (e > b && IsWhiteSpace(s[e - 1])) --e;
+  return std::u16string(s.substr(b, e - b));
+}
+
 }  // namespace
+
+std::vector<std::u16string> SplitAtDelimiter(std::u16string_view text,
+                                             std::u16string_view delimiter) {
+  std::vector<std::u16string> pieces;
+  if (!delimiter.empty()) {
+    for (size_t p = text.find(delimiter); p != std::u16string_view::npos;
+         p = text.find(delimiter)) {
+      pieces.push_back(Trim(text.substr(0, p)));
+      text.remove_prefix(p + delimiter.size());
+    }
+  }
+  pieces.emplace_back(text);
+  return pieces;
+}
+
+std::u16string ReverseLineOrder(std::u16string_view preparedText) {
+  // The closing CR ends the text, not its last line: kept, it would stand
+  // before the CR LF behind that line once the lines are reversed, and break
+  // the text a second time there (an empty line).
+  if (!preparedText.empty() && preparedText.back() == u'\r') preparedText.remove_suffix(1);
+  const std::vector<std::u16string> pieces = SplitAtDelimiter(preparedText, u"\r\n");
+  std::u16string out;
+  for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
+    out += *it;
+    out += u"\r\n";
+  }
+  return out;
+}
 
 ReadingCase ReadingCaseOf(const LayoutInfo& layout) {
   if (layout.leftToRight == 0 && layout.vertical == 0) return ReadingCase::kCharReversal;
@@ -195,6 +236,14 @@ std::u16string CLumTextBase::PrepareText() {
   if (fontInfo == nullptr) return {};
   if (layoutInfo == nullptr) return sourceText + kCR;
   return PrepareFrom(sourceText, *layoutInfo);
+}
+
+std::u16string CLumTextBase::PrepareRequestText() {
+  if (layoutInfo == nullptr || layoutInfo->wholeText == 0) return PrepareText();
+  const int32_t requestedVertical = layoutInfo->vertical;
+  layoutInfo->vertical = 0;
+  std::u16string prepared = PrepareText();
+  return requestedVertical != 0 ? ReverseLineOrder(prepared) : prepared;
 }
 
 }  // namespace calligo

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "request/layout_info.h"
 
@@ -34,5 +35,16 @@ std::u16string RewriteForReading(std::u16string_view joined, const LayoutInfo& l
 // The prepared text made from sourceText: wrapped after charsPerLine units
 // with the reading rewrite applied line by line, always ending with one CR.
 std::u16string PrepareFrom(std::u16string_view source, const LayoutInfo& layout);
+
+// Splits at every occurrence of `delimiter`; each piece before a delimiter is
+// trimmed of white space, the piece after the last one is kept as it is.
+// Empty pieces stay. A text without the delimiter gives one piece.
+std::vector<std::u16string> SplitAtDelimiter(std::u16string_view text,
+                                             std::u16string_view delimiter);
+
+// Whole-text vertical requests are laid out horizontally with their lines in
+// reverse order: the prepared text's CR LF pieces, last first, each followed
+// by CR LF. The prepared text's closing CR is taken off first.
+std::u16string ReverseLineOrder(std::u16string_view preparedText);
 
 }  // namespace calligo

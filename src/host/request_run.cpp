@@ -8,10 +8,10 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include "engine/lum_text_base.h"
 #include "platform/checked.h"
 #include "platform/platform.h"
 #include "render/layer_bitmap.h"
+#include "render/request_road.h"
 #include "request/request_records.h"
 
 namespace calligo {
@@ -20,61 +20,24 @@ namespace {
 static_assert(std::endian::native == std::endian::little,
               "the block's words are little-endian and written by plain copies");
 
-bool IsWhiteSpace(char16_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
-}
-
-std::u16string Trim(std::u16string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && IsWhiteSpace(s[b])) ++b;
-  while (e > b && IsWhiteSpace(s[e - 1])) --e;
-  return std::u16string(s.substr(b, e - b));
-}
-
 void PutWord(std::span<uint8_t> block, size_t offset, uint32_t value) {
   std::memcpy(block.data() + offset, &value, sizeof value);
 }
 
-// The request run with the bitmap made by `makeBitmap(width, height)`, called
-// only once the whole request is read and the canvas size is known and within
-// `maxPixels`.
-template <typename MakeBitmap>
+// Reads the request stream, then runs the whole road (render/request_road.h)
+// with the bitmap made by `makeBitmap(width, height)`.
 std::optional<platform::Bitmap> RunRequest(std::span<const uint8_t> stream, int64_t maxPixels,
-                                           MakeBitmap makeBitmap) {
+                                           const MakeBitmap& makeBitmap) {
   platform::Startup();
 
-  // Declared in stream order; released in reverse after the engine. The
-  // records own copies of everything read: the stream is not looked at again.
+  // The records own copies of everything read: the stream is not looked at
+  // again. They outlive the engine, which the road makes and releases.
   RequestRecords records;
   {
     RequestReader reader(stream);
     if (!ReadRequest(reader, records)) return std::nullopt;
   }
-
-  CLumTextBase engine;
-  engine.SetAffixes(records.prefix, records.suffix);
-  engine.SetRequest(records.text, &records.fontInfo, &records.styleInfo, &records.layoutInfo);
-
-  // Whole text is laid out horizontally; vertical whole text reverses its lines.
-  LayoutInfo& layout = records.layoutInfo;
-  const int32_t requestedVertical = layout.vertical;
-  if (layout.wholeText != 0) layout.vertical = 0;
-
-  std::u16string prepared = engine.PrepareText();
-  if (layout.wholeText != 0 && requestedVertical != 0) prepared = ReverseLineOrder(prepared);
-
-  engine.MeasureCanvas(prepared);
-  const int32_t width = engine.canvasWidth;
-  const int32_t height = engine.canvasHeight;
-
-  std::optional<platform::Bitmap> bitmap;
-  if (width > 0 && height > 0 && int64_t{width} * int64_t{height} <= maxPixels) {
-    bitmap = makeBitmap(width, height);
-  }
-  engine.Render(std::move(prepared), bitmap ? &*bitmap : nullptr);
-  return bitmap;
+  return RunRequestRoad(records, maxPixels, makeBitmap);
 }
 
 // Room for the header and width * height pixels in a block of `blockSize`
@@ -89,10 +52,12 @@ bool ReplyFits(size_t blockSize, int64_t width, int64_t height) {
 // The end marker and the header, status word last.
 void WriteReplyFrame(std::span<uint8_t> block, uint32_t width, uint32_t height) {
   const uint64_t pixelCount = uint64_t{width} * uint64_t{height};
-  if (pixelCount >= 3) PutWord(block, static_cast<size_t>(4 * pixelCount), kReplyEndMarker);
-  PutWord(block, 8, height);
-  PutWord(block, 4, width);
-  PutWord(block, 0, kReplyStatusDone);
+  if (block::HasEndMarker(pixelCount)) {
+    PutWord(block, static_cast<size_t>(block::EndMarkerOffset(pixelCount)), block::kEndMarker);
+  }
+  PutWord(block, block::kHeightOffset, height);
+  PutWord(block, block::kWidthOffset, width);
+  PutWord(block, block::kStatusOffset, block::kStatusReplied);
 }
 
 // Holds every asynchronous signal (requests to end, the deadline's alarm)
@@ -127,34 +92,6 @@ class OwnMemory final : public ReplyBlock {
 };
 
 }  // namespace
-
-std::vector<std::u16string> SplitAtDelimiter(std::u16string_view text,
-                                             std::u16string_view delimiter) {
-  std::vector<std::u16string> pieces;
-  if (!delimiter.empty()) {
-    for (size_t p = text.find(delimiter); p != std::u16string_view::npos;
-         p = text.find(delimiter)) {
-      pieces.push_back(Trim(text.substr(0, p)));
-      text.remove_prefix(p + delimiter.size());
-    }
-  }
-  pieces.emplace_back(text);
-  return pieces;
-}
-
-std::u16string ReverseLineOrder(std::u16string_view preparedText) {
-  // The closing CR ends the text, not its last line: kept, it would stand
-  // before the CR LF behind that line once the lines are reversed, and break
-  // the text a second time there (an empty line).
-  if (!preparedText.empty() && preparedText.back() == u'\r') preparedText.remove_suffix(1);
-  const std::vector<std::u16string> pieces = SplitAtDelimiter(preparedText, u"\r\n");
-  std::u16string out;
-  for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
-    out += *it;
-    out += u"\r\n";
-  }
-  return out;
-}
 
 std::optional<platform::Bitmap> RenderRequest(std::span<const uint8_t> stream, int64_t maxPixels) {
   return RunRequest(stream, maxPixels, [](int32_t width, int32_t height) {
@@ -201,14 +138,14 @@ bool WriteReply(std::span<uint8_t> block, const platform::Bitmap& bitmap) {
 
 bool ServeRequest(ReplyBlock& block) {
   const std::span<uint8_t> bytes = block.Bytes();
-  if (bytes.size() < 8) return false;
+  if (bytes.size() < block::kRequestOffset) return false;
   int32_t length = 0;
-  std::memcpy(&length, bytes.data() + 4, sizeof length);
+  std::memcpy(&length, bytes.data() + block::kRequestLengthOffset, sizeof length);
   if (length <= kMinRequestLength) return false;
   // A length beyond the block is read only as far as the block goes.
-  const size_t available = bytes.size() - 8;
+  const size_t available = bytes.size() - block::kRequestOffset;
   const std::span<const uint8_t> stream =
-      bytes.subspan(8, std::min(static_cast<size_t>(length), available));
+      bytes.subspan(block::kRequestOffset, std::min(static_cast<size_t>(length), available));
 
   const int64_t maxPixels =
       bytes.size() < kReplyHeaderBytes

@@ -133,5 +133,33 @@ TEST_F(TextPreparationTest, NoFontInfoGivesEmptyText) {
   EXPECT_EQ(engine.PrepareText(), u"");
 }
 
+// The request's whole-text rules: whole text works horizontally, and whole
+// text that asked for vertical lines gets them in reverse order.
+TEST_F(TextPreparationTest, RequestTextAppliesTheWholeTextRules) {
+  struct Case {
+    const char* name;
+    int32_t wholeText;
+    int32_t vertical;
+    std::u16string prepared;
+    int32_t verticalAfter;
+  };
+  const Case cases[] = {
+      {"whole text, vertical asked", 1, 1, u"L3\r\nL2\r\nL1\r\n", 0},
+      {"whole text, horizontal", 1, 0, u"L1\r\nL2\r\nL3\r", 0},
+      {"characters, vertical", 0, 1, u"L3\r\nL2\r\nL1\r", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FontInfo font;
+    StyleInfo style;
+    LayoutInfo layout = Layout(kPlain, 0, 0, c.wholeText);
+    layout.vertical = c.vertical;
+    CLumTextBase engine;
+    engine.SetRequest(u"L1\r\nL2\r\nL3", &font, &style, &layout);
+    EXPECT_EQ(Show(engine.PrepareRequestText()), Show(c.prepared));
+    EXPECT_EQ(layout.vertical, c.verticalAfter);
+  }
+}
+
 }  // namespace
 }  // namespace calligo

@@ -3,21 +3,18 @@
 #include <cstdint>
 #include <utility>
 
-#include "engine/lum_text_base.h"
 #include "platform/bitmap.h"
+#include "platform/checked.h"
+#include "render/request_road.h"
 
 namespace calligo::testing {
 
 std::optional<Image> RenderInProcess(Request& r) {
-  CLumTextBase engine;
-  engine.SetAffixes(u"", u"");
-  engine.SetRequest(r.text, &r.font, &r.style, &r.layout);
-  if (r.layout.wholeText != 0) r.layout.vertical = 0;
-  std::u16string prepared = engine.PrepareText();
-  engine.MeasureCanvas(prepared);
-  auto bitmap = platform::Bitmap::Create(engine.canvasWidth, engine.canvasHeight);
+  const std::u16string none;
+  std::optional<platform::Bitmap> bitmap = RunRequestRoad(
+      RoadRecords{r.text, none, none, r.font, r.style, r.layout}, platform::kMaxBitmapPixels,
+      [](int32_t width, int32_t height) { return platform::Bitmap::Create(width, height); });
   if (!bitmap) return std::nullopt;
-  engine.Render(std::move(prepared), &*bitmap);
   Image image{bitmap->Width(), bitmap->Height(), {}};
   image.pixels.resize(static_cast<size_t>(image.width) * image.height);
   bitmap->CopyStraightArgb(reinterpret_cast<uint8_t*>(image.pixels.data()),

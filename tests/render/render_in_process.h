@@ -1,6 +1,6 @@
 #pragma once
-// A whole request drawn in process, in the host's order of engine calls, for
-// tests that look at finished pictures.
+// A whole request drawn in process by the host's own road
+// (render/request_road.h), for tests that look at finished pictures.
 
 #include <optional>
 #include <string>
@@ -19,9 +19,8 @@ struct Request {
   LayoutInfo layout;
 };
 
-// Horizontal or vertical character mode and horizontal whole-text mode (the
-// host clears `vertical` for whole text, which this does in `r` too).
-// Nothing when the canvas has no area.
+// Every mode, whole text included (the road clears `vertical` of `r` for
+// whole text). Nothing when the canvas has no area.
 std::optional<Image> RenderInProcess(Request& r);
 
 }  // namespace calligo::testing
