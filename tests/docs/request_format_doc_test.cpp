@@ -6,9 +6,10 @@
 
 #include <fstream>
 #include <iterator>
-#include <regex>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/stream_writer.h"
@@ -31,6 +32,40 @@ std::vector<uint8_t> ParseBytes(const std::string& hex) {
   return bytes;
 }
 
+bool IsHexDigits(std::string_view s) {
+  return !s.empty() && s.find_first_not_of("0123456789ABCDEF") == std::string_view::npos;
+}
+
+// A line of a worked stream: "OOOO  HH HH ... # what", or "OOOO  (end)" for
+// the stream's length. Plain parsing rather than <regex>, which some compiler
+// versions warn about under the sanitizers.
+struct DumpLine {
+  size_t offset = 0;
+  bool end = false;
+  std::vector<uint8_t> bytes;
+};
+std::optional<DumpLine> ParseDumpLine(const std::string& text) {
+  if (text.size() < 7 || !IsHexDigits(std::string_view(text).substr(0, 4)) || text.compare(4, 2, "  ") != 0) {
+    return std::nullopt;
+  }
+  DumpLine line;
+  line.offset = std::stoul(text.substr(0, 4), nullptr, 16);
+  const std::string rest = text.substr(6);
+  if (rest == "(end)") {
+    line.end = true;
+    return line;
+  }
+  const size_t hash = rest.find('#');
+  if (hash == std::string::npos) return std::nullopt;
+  std::istringstream words(rest.substr(0, hash));
+  for (std::string word; words >> word;) {
+    if (word.size() != 2 || !IsHexDigits(word)) return std::nullopt;
+    line.bytes.push_back(static_cast<uint8_t>(std::stoul(word, nullptr, 16)));
+  }
+  if (line.bytes.empty()) return std::nullopt;
+  return line;
+}
+
 // The text of the fenced block opening with "```<info>\n" at or after `from`.
 std::string Fenced(const std::string& doc, const std::string& info, size_t& from) {
   const std::string open = "```" + info + "\n";
@@ -45,8 +80,6 @@ std::string Fenced(const std::string& doc, const std::string& info, size_t& from
 TEST(RequestFormatDoc, WorkedStreamsMatchTheEncoder) {
   const std::string doc = Document();
   ASSERT_FALSE(doc.empty());
-  const std::regex line(R"(^([0-9A-F]{4})  ((?:[0-9A-F]{2} ?)+)\s*#.*$)");
-  const std::regex end(R"(^([0-9A-F]{4})  \(end\)$)");
   size_t from = 0;
   int examples = 0;
   for (std::string json; !(json = Fenced(doc, "json request", from)).empty();) {
@@ -60,14 +93,14 @@ TEST(RequestFormatDoc, WorkedStreamsMatchTheEncoder) {
     int checked = 0;
     bool sawEnd = false;
     for (std::string text; std::getline(lines, text);) {
-      std::smatch m;
-      if (std::regex_match(text, m, end)) {
-        EXPECT_EQ(stream.size(), std::stoul(m[1].str(), nullptr, 16)) << "stream length";
+      const std::optional<DumpLine> dump = ParseDumpLine(text);
+      if (dump && dump->end) {
+        EXPECT_EQ(stream.size(), dump->offset) << "stream length";
         sawEnd = true;
-      } else if (std::regex_match(text, m, line)) {
+      } else if (dump) {
         SCOPED_TRACE(text);
-        const size_t offset = std::stoul(m[1].str(), nullptr, 16);
-        const std::vector<uint8_t> expected = ParseBytes(m[2].str());
+        const size_t offset = dump->offset;
+        const std::vector<uint8_t>& expected = dump->bytes;
         ASSERT_LE(offset + expected.size(), stream.size());
         EXPECT_EQ(std::vector<uint8_t>(stream.begin() + offset, stream.begin() + offset + expected.size()), expected);
         ++checked;
@@ -84,13 +117,21 @@ TEST(RequestFormatDoc, WorkedStreamsMatchTheEncoder) {
 
 TEST(RequestFormatDoc, LengthPrefixTableMatchesWriterAndReader) {
   const std::string doc = Document();
-  const std::regex row(R"(\| (8|16)-bit \| (\d+) \| `([0-9A-F ]+)` \|)");
   int rows = 0;
-  for (std::sregex_iterator it(doc.begin(), doc.end(), row), none; it != none; ++it) {
-    const bool wide = (*it)[1] == "16";
-    const size_t n = std::stoul((*it)[2].str());
-    const std::vector<uint8_t> prefix = ParseBytes((*it)[3].str());
-    SCOPED_TRACE((*it)[0].str());
+  // Rows of the form "| 8-bit | N | `HH HH ...` |" (or 16-bit).
+  std::istringstream lines(doc);
+  for (std::string text; std::getline(lines, text);) {
+    const bool wide = text.starts_with("| 16-bit | ");
+    if (!wide && !text.starts_with("| 8-bit | ")) continue;
+    const size_t number = text.find(" | ") + 3;
+    const size_t tick = text.find(" | `", number);
+    const size_t tickEnd = tick == std::string::npos ? std::string::npos : text.find("` |", tick + 4);
+    if (tickEnd == std::string::npos) continue;
+    const std::string count = text.substr(number, tick - number);
+    if (count.empty() || count.find_first_not_of("0123456789") != std::string::npos) continue;
+    const size_t n = std::stoul(count);
+    const std::vector<uint8_t> prefix = ParseBytes(text.substr(tick + 4, tickEnd - tick - 4));
+    SCOPED_TRACE(text);
     client::StreamWriter writer;
     if (wide) {
       writer.WriteWideUnits(std::u16string(n, u'a'));
