@@ -29,11 +29,11 @@ trap 'rm -rf "$WORK"' EXIT
 export FONTCONFIG_FILE=$ROOT/tests/fixtures/fonts.conf
 
 TEXT='你好，世界！Hello'
-STYLE=(--font 黑体 --size 100 --face '#FFFF0000' --stroke '#FF000000:20'
-       --shadow '#80000000:20:45:5' --margin 25)
+STYLE=(--font 黑体 --size 100 --face '0xFFFF0000' --stroke '0xFF000000:20'
+       --shadow '0x80000000:20:45:5' --margin 25)
 REQUEST='{"text": "'$TEXT'", "fontInfo": {"faceName": "黑体", "size": 100},
-  "styleInfo": {"face": {"color": "#FFFF0000"}, "stroke": {"enabled": 1, "color": "#FF000000", "width": 20},
-                "shadow": {"enabled": 1, "color": "#80000000", "width": 20, "angle": 45, "blur": {"radius": 5}}},
+  "styleInfo": {"face": {"color": "0xFFFF0000"}, "stroke": {"enabled": 1, "color": "0xFF000000", "width": 20},
+                "shadow": {"enabled": 1, "color": "0x80000000", "width": 20, "angle": 45, "blur": {"radius": 5}}},
   "layoutInfo": {"margin": 25}'
 REQUEST=$(echo "$REQUEST" | tr -d '\n')
 for i in $(seq -w 1 "$COUNT"); do echo "$REQUEST, \"output\": \"batch/c$i.png\"}"; done > "$WORK/captions.jsonl"

@@ -168,7 +168,7 @@ CALLIGO_API void calligo_request_free(calligo_request* request);
 CALLIGO_API calligo_status calligo_request_set_json(calligo_request* request, const char* json);
 
 /* Set one field by its dotted name (FIELDS above). set_string takes UTF-8 and
- * serves strings and colour fields ("red", "#80000000"); set_int serves whole
+ * serves strings and colour fields ("red", "0x80000000", "rgba(0,0,0,0.5)"); set_int serves whole
  * numbers and colours as 0xAARRGGBB; set_float serves float fields (and whole
  * numbers when the value is whole). CALLIGO_ERROR_BAD_REQUEST for an unknown
  * name or a value of the wrong kind or range; the request is then unchanged. */

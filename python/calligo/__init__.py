@@ -3,7 +3,7 @@
     >>> import calligo
     >>> width, height, rgba = calligo.render(text="你好", font="黑体", size=100,
     ...                                      face="red", stroke=("black", 20))
-    >>> calligo.render(text="Hello", shadow=("#80000000", 20, 45, 5)).to_png("hello.png")
+    >>> calligo.render(text="Hello", shadow=("0x80000000", 20, 45, 5)).to_png("hello.png")
 
 `render` returns a Picture: a (width, height, pixels) tuple with straight
 (not premultiplied) RGBA bytes, rows top down without padding, plus
