@@ -1,19 +1,12 @@
 #pragma once
-// The request's font: family name, em size in pixels, italic and bold.
+// The request's font: family name, em size in pixels, italic and bold. A plain
+// record, the same for the host and its callers.
 
-#include <cstdint>
-#include <string>
+#include "calligo/records.h"
 
 namespace calligo {
 
-// The family every request falls back to when its own is not installed.
-inline constexpr char16_t kDefaultFaceName[] = u"黑体";
-
-struct FontInfo {
-  std::u16string faceName = kDefaultFaceName;
-  int32_t size = 100;
-  int32_t italic = 0;
-  int32_t bold = 0;
-};
+using records::kDefaultFaceName;
+using FontInfo = records::FontInfo;
 
 }  // namespace calligo

@@ -17,10 +17,7 @@ bool ReadFontInfo(RequestReader& r, FontInfo& f) {
 
 bool ReadBlurInfo(RequestReader& r, BlurInfo& b) {
   float radius = 0;
-  int32_t ignoredExpandEdge = 0;
-  float ignoredRadius = 0;
-  if (!r.ReadFloat32(radius) || !r.ReadInt32(ignoredExpandEdge) ||
-      !r.ReadFloat32(ignoredRadius)) {
+  if (!r.ReadFloat32(radius) || !r.ReadInt32(b.expandEdge) || !r.ReadFloat32(b.paramRadius)) {
     return false;
   }
   b.SetRadius(radius);

@@ -13,8 +13,8 @@ namespace calligo {
 
 // faceName, size, italic, bold. 13 bytes with an empty 8-bit name.
 bool ReadFontInfo(RequestReader& reader, FontInfo& font);
-// radius, then two values that are read and dropped; the effect then gets
-// {radius, expand edge}. 12 bytes.
+// radius, expandEdge, paramRadius; the last two are kept but not used, and
+// the effect gets {radius, expand edge}. 12 bytes.
 bool ReadBlurInfo(RequestReader& reader, BlurInfo& blur);
 // charSpacing, lineSpacing, alignment, leftToRight, vertical, charsPerLine,
 // fitMode, stretchMode, wholeText, limitScale, maxScaleX, maxScaleY, scaleX,

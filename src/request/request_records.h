@@ -11,16 +11,10 @@
 
 namespace calligo {
 
-// Members in stream order, so they are released in reverse: suffix and
-// prefix, the layout (and its blur effect), the style, the font, the text.
-struct RequestRecords {
-  std::u16string text;
-  FontInfo fontInfo;
-  StyleInfo styleInfo;
-  LayoutInfo layoutInfo;
-  std::u16string prefix;
-  std::u16string suffix;
-};
+// The plain records with the host's layout and style; members in stream
+// order, so they are released in reverse: suffix and prefix, the layout (and
+// its blur effect), the style, the font, the text.
+using RequestRecords = records::BasicRequestRecords<StyleInfo, LayoutInfo>;
 
 // Reads the whole request. False when the stream ends early; the records are
 // then not to be used.
