@@ -198,7 +198,11 @@ typedef enum calligo_pixel_format {
   CALLIGO_PIXELS_ARGB32 = 0,
   /* Four bytes per pixel in the order red, green, blue, alpha (what PNG
    * writers, PIL's "RGBA" mode and most toolkits take). */
-  CALLIGO_PIXELS_RGBA = 1
+  CALLIGO_PIXELS_RGBA = 1,
+  /* Not a format: keeps the type as wide as an int, so that any value a
+   * caller passes is one the library can look at and refuse
+   * (CALLIGO_ERROR_INVALID_ARGUMENT). */
+  CALLIGO_PIXELS_FORMAT_RANGE_ = 0x7FFFFFFF
 } calligo_pixel_format;
 
 /* A rendered picture. Alpha is straight (not premultiplied); pixels that
