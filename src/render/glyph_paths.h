@@ -1,11 +1,23 @@
 #pragma once
-// The special-font rule of the text path: a few characters in a few fonts are
-// drawn with the engine's default family instead of the requested one.
+// The text path of the prepared text, and its special-font rule: a few
+// characters in a few fonts are drawn with the engine's default family
+// instead of the requested one.
 
 #include <cstdint>
 #include <string_view>
 
+#include "platform/path.h"
+
+namespace calligo {
+class CLumTextBase;
+}
+
 namespace calligo::render {
+
+// The outlines of `text` (prepared and measured by `engine`) in the canvas's
+// pixel coordinates: each character centred in its box, or in whole-text
+// mode the whole text laid out in the canvas; empty without a FontInfo.
+platform::Path BuildTextPath(CLumTextBase& engine, std::u16string_view text);
 
 // True when `ch` (one UTF-16 unit) in the font named `faceName` is drawn with
 // the default family:

@@ -14,6 +14,18 @@ inline uint32_t ScalePixel(uint32_t argb, uint32_t s) {
   return rb | ag;
 }
 
+// Every channel of `argb` times m / (255 * 256), rounded to nearest: m is a
+// coverage in 8.8 fixed point (0 .. 255 * 256), as the blur keeps it.
+inline uint32_t ScalePixelWide(uint32_t argb, uint32_t m) {
+  constexpr uint32_t kOne = 255 * 256;
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const uint32_t c = (argb >> shift) & 0xFFu;
+    out |= ((c * m + kOne / 2) / kOne) << shift;
+  }
+  return out;
+}
+
 // Source-over of premultiplied `src` onto premultiplied `dst`.
 inline uint32_t BlendOver(uint32_t src, uint32_t dst) {
   const uint32_t sa = src >> 24;
