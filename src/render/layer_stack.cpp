@@ -39,19 +39,24 @@ inline uint32_t PaintCoverage(uint32_t dst, uint32_t color, uint32_t c, bool opa
 // An image pixel blended as a draw blends it: nothing when it is 0.
 inline uint32_t DrawPixel(uint32_t dst, uint32_t src) { return src == 0 ? dst : BlendOver(src, dst); }
 
-// The pixel a stretched draw makes of `color` (premultiplied) at coverage a
-// (0..255, unrounded): each channel the colour's share of a, rounded as the
-// resampler rounds, colour kept within alpha.
-inline uint32_t StretchedPixel(uint32_t color, float a) {
-  a = std::clamp(a, 0.0f, 255.0f);
-  uint32_t out[4];
+// The pixel a stretched draw makes of `color` (premultiplied) at coverage v
+// (the filter's unclamped sum, 0..255 give or take its overshoot): each
+// channel is the colour's share of v, alpha clamped to 0..255 and each colour
+// to 0..alpha before rounding, as the resampler clamps the channels of an
+// image of that colour. Where the filter overshoots, a colour below 255 thus
+// keeps its overshoot up to the clamped alpha, as on that road.
+inline uint32_t StretchedPixel(uint32_t color, float v) {
+  float x[4];
   for (int ch = 0; ch < 4; ++ch) {
     const uint32_t c = (color >> (8 * ch)) & 0xFFu;
-    const float v = c == 255 ? a : (c == 0 ? 0.0f : static_cast<float>(c) * a / 255.0f);
-    out[ch] = static_cast<uint32_t>(v + 0.5f);
+    x[ch] = c == 255 ? v : (c == 0 ? 0.0f : static_cast<float>(c) * v / 255.0f);
   }
-  for (int ch = 0; ch < 3; ++ch) out[ch] = std::min(out[ch], out[3]);
-  return (out[3] << 24) | (out[2] << 16) | (out[1] << 8) | out[0];
+  const float a = std::clamp(x[3], 0.0f, 255.0f);
+  uint32_t out = static_cast<uint32_t>(a + 0.5f) << 24;
+  for (int ch = 0; ch < 3; ++ch) {
+    out |= static_cast<uint32_t>(std::clamp(x[ch], 0.0f, a) + 0.5f) << (8 * ch);
+  }
+  return out;
 }
 
 MaskSpan Intersect(MaskSpan a, MaskSpan b) {
