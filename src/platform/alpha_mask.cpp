@@ -63,9 +63,9 @@ class MaskSink final : public raster::CoverageSink {
 std::optional<AlphaMask> AlphaMask::Create(int32_t width, int32_t height) {
   if (!BitmapSizeAllowed(width, height)) return std::nullopt;
   const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-  auto* data = static_cast<uint8_t*>(std::calloc(count, 1));
-  if (data == nullptr) return std::nullopt;
-  return AlphaMask(width, height, data);
+  std::optional<ZeroedPages> memory = ZeroedPages::Allocate(count);
+  if (!memory) return std::nullopt;
+  return AlphaMask(width, height, std::move(*memory));
 }
 
 void AlphaMask::Extend(int32_t y, int32_t x0, int32_t x1) {

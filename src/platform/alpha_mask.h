@@ -19,10 +19,12 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "geometry.h"
 #include "status.h"
+#include "zeroed_pages.h"
 
 namespace calligo::platform {
 
@@ -41,7 +43,8 @@ class AlphaMask {
  public:
   // An all-zero width x height mask, or nullopt when either side is not
   // positive, the size is beyond kMaxBitmapPixels or memory runs out. The
-  // bytes come from calloc: a new mask costs nothing until it is touched.
+  // bytes are fresh zero pages (ZeroedPages): a new mask costs nothing
+  // until it is touched.
   static std::optional<AlphaMask> Create(int32_t width, int32_t height);
 
   AlphaMask(AlphaMask&&) noexcept = default;
@@ -50,8 +53,8 @@ class AlphaMask {
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
   // Width * height bytes, row after row with no padding.
-  uint8_t* Data() { return data_.get(); }
-  const uint8_t* Data() const { return data_.get(); }
+  uint8_t* Data() { return static_cast<uint8_t*>(memory_.Data()); }
+  const uint8_t* Data() const { return static_cast<const uint8_t*>(memory_.Data()); }
 
   // Where row y may hold coverage: every nonzero byte of the row lies within
   // the span. The mask's own drawing calls keep the spans; whoever writes
@@ -61,15 +64,15 @@ class AlphaMask {
   void WholeRows();
 
  private:
-  struct FreeBytes {
-    void operator()(uint8_t* p) const { std::free(p); }
-  };
-  AlphaMask(int32_t width, int32_t height, uint8_t* data)
-      : width_(width), height_(height), data_(data), spans_(static_cast<size_t>(height)) {}
+  AlphaMask(int32_t width, int32_t height, ZeroedPages memory)
+      : width_(width),
+        height_(height),
+        memory_(std::move(memory)),
+        spans_(static_cast<size_t>(height)) {}
 
   int32_t width_ = 0;
   int32_t height_ = 0;
-  std::unique_ptr<uint8_t[], FreeBytes> data_;
+  ZeroedPages memory_;
   std::vector<MaskSpan> spans_;
 };
 

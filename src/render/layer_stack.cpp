@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "platform/paint.h"
 #include "platform/path.h"
 #include "platform/raster/pixel.h"
+#include "platform/zeroed_pages.h"
 
 namespace calligo::render {
 namespace {
@@ -34,6 +36,26 @@ inline uint32_t PaintCoverage(uint32_t dst, uint32_t color, uint32_t c, bool opa
   if (c == 0) return dst;
   if (c == 255 && opaque) return color;
   return BlendOver(ScalePixel(color, c), dst);
+}
+
+// One mask row in a solid colour over `row`, as a fill paints it: runs of
+// eight untouched or fully covered pixels, the bulk of a row, at once.
+void PaintRow(uint32_t* row, const AlphaMask& mask, int32_t y, uint32_t color) {
+  const MaskSpan span = mask.RowSpan(y);
+  const uint8_t* m = mask.Data() + static_cast<size_t>(y) * static_cast<size_t>(mask.Width());
+  const bool opaque = (color >> 24) == 255;
+  int32_t x = span.x0;
+  for (; x + 8 <= span.x1; x += 8) {
+    uint64_t run;
+    std::memcpy(&run, m + x, sizeof run);
+    if (run == 0) continue;
+    if (run == ~uint64_t{0} && opaque) {
+      std::fill(row + x, row + x + 8, color);
+      continue;
+    }
+    for (int k = 0; k < 8; ++k) row[x + k] = PaintCoverage(row[x + k], color, m[x + k], opaque);
+  }
+  for (; x < span.x1; ++x) row[x] = PaintCoverage(row[x], color, m[x], opaque);
 }
 
 // An image pixel blended as a draw blends it: nothing when it is 0.
@@ -58,20 +80,6 @@ inline uint32_t StretchedPixel(uint32_t color, float v) {
   }
   return out;
 }
-
-MaskSpan Intersect(MaskSpan a, MaskSpan b) {
-  return {std::max(a.x0, b.x0), std::min(a.x1, b.x1)};
-}
-
-MaskSpan Union(MaskSpan a, MaskSpan b) {
-  if (a.Empty()) return b;
-  if (b.Empty()) return a;
-  return {std::min(a.x0, b.x0), std::max(a.x1, b.x1)};
-}
-
-struct FreeWords {
-  void operator()(uint16_t* p) const { std::free(p); }
-};
 
 // Runs `first` here and `second` on a thread of its own when `parallel`
 // (or here after `first` when no thread can be started).
@@ -105,7 +113,8 @@ struct LayerStack::Layers {
   uint32_t shadowColor = 0;
   PixelRect window;
   PixelOffset offset;
-  std::unique_ptr<uint16_t[], FreeWords> shadow;
+  std::optional<platform::ZeroedPages> shadowMemory;
+  const uint16_t* shadow = nullptr;
 
   // Outer stroke: its reduced mask, stretched over the target.
   uint32_t outerColor = 0;
@@ -180,15 +189,16 @@ std::optional<LayerStack> LayerStack::Build(const platform::Path& textPath, Styl
     platform::FillPathMask(*L.fill, textPath, platform::Matrix::Identity());
     if (!window) return;
     const size_t count = static_cast<size_t>(window->width) * static_cast<size_t>(window->height);
-    L.shadow.reset(static_cast<uint16_t*>(std::malloc(count * sizeof(uint16_t))));
-    if (!L.shadow) return;
+    L.shadowMemory = platform::ZeroedPages::Allocate(count * sizeof(uint16_t));
+    if (!L.shadowMemory) return;
+    auto* shadow = static_cast<uint16_t*>(L.shadowMemory->Data());
     platform::BlurEffect& blur = shadowLayer.blur.effect;
     blur.FreeAuxiliaryData();
-    if (blur.ApplyWide(*L.fill, window->x, window->y, window->width, window->height,
-                       L.shadow.get()) != platform::Status::Ok) {
-      L.shadow.reset();
+    if (blur.ApplyWide(*L.fill, window->x, window->y, window->width, window->height, shadow) !=
+        platform::Status::Ok) {
       return;
     }
+    L.shadow = shadow;
     L.window = *window;
   };
 
@@ -246,104 +256,69 @@ void LayerStack::Composite(uint32_t* pixels, size_t strideBytes, bool straight) 
   const bool strokeOn = L.stroke.has_value();
   const bool faceOn = L.paintFace && L.fill.has_value();
   const bool outerOpaque = (L.outerColor >> 24) == 255;
-  const bool strokeOpaque = (L.strokeColor >> 24) == 255;
-  const bool faceOpaque = (L.faceColor >> 24) == 255;
   const bool bgOpaque = (L.background >> 24) == 255;
-  const uint32_t straightBackground = platform::Unpremultiply(L.background);
   // Canvas column x of the shadow's window column 0.
   const int64_t shadowX = int64_t{L.window.x} + L.offset.dx;
   const int64_t shadowY = int64_t{L.window.y} + L.offset.dy;
 
+  // Each row is built in premultiplied ARGB, layer after layer over the
+  // columns the layer reaches, in the destination itself or, for straight
+  // output, in a row of scratch that is then converted into it.
   auto rows = [&](int32_t y0, int32_t y1) {
     platform::raster::MaskStretch::Cursor cursor;
     std::vector<float> outerRow(outerOn && !outerOneToOne ? static_cast<size_t>(w) : 0);
+    std::vector<uint32_t> scratch(straight ? static_cast<size_t>(w) : 0);
     for (int32_t y = y0; y < y1; ++y) {
-      uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixels) +
-                                                  static_cast<size_t>(y) * strideBytes);
-      const bool bgRow = L.background != 0 && y < L.bgBottom;
-      const int32_t bgRight = bgRow ? L.bgRight : 0;
-
-      MaskSpan shadowSpan;
-      const uint16_t* shadowRow = nullptr;
-      if (shadowOn) {
-        const int64_t wy = int64_t{y} - shadowY;
-        if (wy >= 0 && wy < L.window.height) {
-          const int64_t x0 = std::max<int64_t>(shadowX, 0);
-          const int64_t x1 = std::min<int64_t>(shadowX + L.window.width, w);
-          if (x0 < x1) {
-            shadowSpan = {static_cast<int32_t>(x0), static_cast<int32_t>(x1)};
-            // Indexed by canvas column.
-            shadowRow = L.shadow.get() + wy * L.window.width - shadowX;
-          }
-        }
-      }
-      MaskSpan outerSpan;
-      const uint8_t* outerMask = nullptr;
-      if (outerOneToOne) {
-        outerSpan = L.outer->RowSpan(y);
-        outerMask = L.outer->Data() + static_cast<size_t>(y) * static_cast<size_t>(w);
-      } else if (outerOn) {
-        outerSpan = L.stretch->Row(cursor, y, outerRow.data());
-      }
-      MaskSpan strokeSpan;
-      const uint8_t* strokeMask = nullptr;
-      if (strokeOn) {
-        strokeSpan = L.stroke->RowSpan(y);
-        strokeMask = L.stroke->Data() + static_cast<size_t>(y) * static_cast<size_t>(w);
-      }
-      MaskSpan faceSpan;
-      const uint8_t* faceMask = nullptr;
-      if (faceOn) {
-        faceSpan = L.fill->RowSpan(y);
-        faceMask = L.fill->Data() + static_cast<size_t>(y) * static_cast<size_t>(w);
-      }
-      MaskSpan inked = Union(Union(shadowSpan, outerSpan), Union(strokeSpan, faceSpan));
-      inked = Intersect(inked, {0, w});
-      if (inked.Empty()) inked = {w, w};
+      uint32_t* dest = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixels) +
+                                                   static_cast<size_t>(y) * strideBytes);
+      uint32_t* row = straight ? scratch.data() : dest;
+      const int32_t bgRight = L.background != 0 && y < L.bgBottom ? L.bgRight : 0;
 
       // What lies below the layers: the background over the canvas.
-      auto base = [&](int32_t x) -> uint32_t {
-        if (straight) return x < bgRight ? L.background : 0u;
-        if (x >= bgRight) return row[x];
-        return bgOpaque ? L.background : BlendOver(L.background, row[x]);
-      };
-      // Columns no layer reaches.
-      auto plain = [&](int32_t from, int32_t to) {
-        if (from >= to) return;
-        if (straight) {
-          const int32_t split = std::clamp(bgRight, from, to);
-          std::fill(row + from, row + split, straightBackground);
-          std::fill(row + split, row + to, 0x00FFFFFFu);
-        } else {
-          for (int32_t x = from; x < std::min(to, bgRight); ++x) row[x] = base(x);
-        }
-      };
-      plain(0, inked.x0);
-      for (int32_t x = inked.x0; x < inked.x1; ++x) {
-        uint32_t px = base(x);
-        if (x >= shadowSpan.x0 && x < shadowSpan.x1) {
-          px = DrawPixel(px, ScalePixelWide(L.shadowColor, shadowRow[x]));
-        }
-        if (x >= outerSpan.x0 && x < outerSpan.x1) {
-          if (outerOneToOne) {
-            const uint32_t c = outerMask[x];
-            if (c != 0) {
-              px = DrawPixel(px, c == 255 && outerOpaque ? L.outerColor
-                                                         : ScalePixel(L.outerColor, c));
-            }
-          } else {
-            px = DrawPixel(px, StretchedPixel(L.outerColor, outerRow[static_cast<size_t>(x)]));
+      if (straight) {
+        std::fill(row, row + bgRight, L.background);
+        std::fill(row + bgRight, row + w, 0u);
+      } else if (bgOpaque) {
+        std::fill(row, row + bgRight, L.background);
+      } else {
+        for (int32_t x = 0; x < bgRight; ++x) row[x] = BlendOver(L.background, row[x]);
+      }
+
+      if (shadowOn) {
+        const int64_t wy = int64_t{y} - shadowY;
+        const int64_t x0 = std::max<int64_t>(shadowX, 0);
+        const int64_t x1 = std::min<int64_t>(shadowX + L.window.width, w);
+        if (wy >= 0 && wy < L.window.height && x0 < x1) {
+          // Indexed by canvas column.
+          const uint16_t* m = L.shadow + wy * L.window.width - shadowX;
+          for (int64_t x = x0; x < x1; ++x) {
+            if (m[x] != 0) row[x] = DrawPixel(row[x], ScalePixelWide(L.shadowColor, m[x]));
           }
         }
-        if (x >= strokeSpan.x0 && x < strokeSpan.x1) {
-          px = PaintCoverage(px, L.strokeColor, strokeMask[x], strokeOpaque);
-        }
-        if (x >= faceSpan.x0 && x < faceSpan.x1) {
-          px = PaintCoverage(px, L.faceColor, faceMask[x], faceOpaque);
-        }
-        row[x] = straight ? platform::Unpremultiply(px) : px;
       }
-      plain(inked.x1, w);
+
+      if (outerOneToOne) {
+        const MaskSpan span = L.outer->RowSpan(y);
+        const uint8_t* m = L.outer->Data() + static_cast<size_t>(y) * static_cast<size_t>(w);
+        for (int32_t x = span.x0; x < span.x1; ++x) {
+          const uint32_t c = m[x];
+          if (c == 0) continue;
+          row[x] = DrawPixel(row[x], c == 255 && outerOpaque ? L.outerColor
+                                                             : ScalePixel(L.outerColor, c));
+        }
+      } else if (outerOn) {
+        const MaskSpan span = L.stretch->Row(cursor, y, outerRow.data());
+        for (int32_t x = span.x0; x < span.x1; ++x) {
+          row[x] = DrawPixel(row[x], StretchedPixel(L.outerColor, outerRow[static_cast<size_t>(x)]));
+        }
+      }
+
+      if (strokeOn) PaintRow(row, *L.stroke, y, L.strokeColor);
+      if (faceOn) PaintRow(row, *L.fill, y, L.faceColor);
+
+      if (straight) {
+        for (int32_t x = 0; x < w; ++x) dest[x] = platform::raster::ToStraight(row[x]);
+      }
     }
   };
 

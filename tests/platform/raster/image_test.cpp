@@ -346,6 +346,27 @@ TEST(Blur, WideCoverageKeepsFractionsOfALevel) {
   }
 }
 
+// Straight alpha by reciprocals against the plain division, every alpha and
+// every level (colour above alpha, never made by painting, clamps to 255).
+TEST(Unpremultiply, EveryAlphaAndLevelAsByDivision) {
+  for (uint32_t a = 0; a < 256; ++a) {
+    for (uint32_t c = 0; c < 256; ++c) {
+      const uint32_t p = (a << 24) | (c << 16) | ((255 - c) << 8) | (c / 2);
+      uint32_t want = 0x00FFFFFFu;
+      if (a == 255) {
+        want = p;
+      } else if (a != 0) {
+        want = a << 24;
+        for (int shift = 0; shift < 24; shift += 8) {
+          const uint32_t v = (((p >> shift) & 0xFF) * 255 + a / 2) / a;
+          want |= std::min<uint32_t>(v, 255) << shift;
+        }
+      }
+      ASSERT_EQ(Unpremultiply(p), want) << "alpha " << a << " level " << c;
+    }
+  }
+}
+
 TEST(Blur, RefusedParametersKeepTheEarlierOnes) {
   BlurEffect blur;
   ASSERT_EQ(blur.SetParameters(4, false), Status::Ok);
