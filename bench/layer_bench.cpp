@@ -146,7 +146,7 @@ void BM_CompositeStraight(benchmark::State& state) {
   const auto stack = render::LayerStack::Build(m.path, m.style, request);
   std::vector<uint32_t> reply(m.Pixels());
   for (auto _ : state) {
-    stack->WriteStraight(reply.data(), static_cast<size_t>(m.request.width) * 4);
+    stack->WriteStraight(reinterpret_cast<uint8_t*>(reply.data()), static_cast<size_t>(m.request.width) * 4);
     benchmark::DoNotOptimize(reply.data());
   }
   Label(state, m);
@@ -164,7 +164,7 @@ void BM_LayersToReply(benchmark::State& state) {
   std::vector<uint32_t> reply(m.Pixels());
   for (auto _ : state) {
     const auto stack = render::LayerStack::Build(m.path, m.style, request);
-    stack->WriteStraight(reply.data(), static_cast<size_t>(m.request.width) * 4);
+    stack->WriteStraight(reinterpret_cast<uint8_t*>(reply.data()), static_cast<size_t>(m.request.width) * 4);
     benchmark::DoNotOptimize(reply.data());
   }
   Label(state, m);

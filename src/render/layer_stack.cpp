@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <system_error>
+#include <exception>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -89,7 +89,8 @@ void RunBoth(bool parallel, A&& first, B&& second) {
   if (parallel) {
     try {
       worker = std::thread(second);
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
+      // No thread (no memory or no resources): the work is done here.
     }
   }
   first();
@@ -127,6 +128,15 @@ struct LayerStack::Layers {
   uint32_t faceColor = 0;
   std::optional<AlphaMask> fill;  // the face's and the shadow's coverage
   bool paintFace = false;
+
+  // What each of the pass's threads works in, made with the layers so that
+  // the pass itself allocates nothing.
+  struct Band {
+    platform::raster::MaskStretch::Cursor cursor;
+    std::vector<float> outerRow;  // the outer stroke's coverage of one row
+    std::vector<uint32_t> row;    // one row, premultiplied, for straight output
+  };
+  mutable Band bands[2];
 };
 
 LayerStack::LayerStack(std::unique_ptr<Layers> layers)
@@ -228,6 +238,13 @@ std::optional<LayerStack> LayerStack::Build(const platform::Path& textPath, Styl
 
   RunBoth(threads == 2 && (L.paintFace || window) && (reduced || paintStroke), fillAndShadow,
           strokes);
+  for (Layers::Band& band : L.bands) {
+    band.row.resize(static_cast<size_t>(w));
+    if (L.stretch && !L.stretch->OneToOne()) {
+      band.outerRow.resize(static_cast<size_t>(w));
+      L.stretch->Prepare(band.cursor);
+    }
+  }
   if (!L.paintFace) {
     // The fill served only the shadow, which now has its own copy.
     L.fill.reset();
@@ -238,14 +255,14 @@ std::optional<LayerStack> LayerStack::Build(const platform::Path& textPath, Styl
 }
 
 void LayerStack::BlendOnto(uint32_t* pixels, size_t strideBytes) const {
-  Composite(pixels, strideBytes, false);
+  Composite(reinterpret_cast<uint8_t*>(pixels), strideBytes, false);
 }
 
-void LayerStack::WriteStraight(uint32_t* dest, size_t strideBytes) const {
+void LayerStack::WriteStraight(uint8_t* dest, size_t strideBytes) const {
   Composite(dest, strideBytes, true);
 }
 
-void LayerStack::Composite(uint32_t* pixels, size_t strideBytes, bool straight) const {
+void LayerStack::Composite(uint8_t* pixels, size_t strideBytes, bool straight) const {
   if (pixels == nullptr || !layers_) return;
   const Layers& L = *layers_;
   const int32_t w = L.width;
@@ -264,14 +281,12 @@ void LayerStack::Composite(uint32_t* pixels, size_t strideBytes, bool straight) 
   // Each row is built in premultiplied ARGB, layer after layer over the
   // columns the layer reaches, in the destination itself or, for straight
   // output, in a row of scratch that is then converted into it.
-  auto rows = [&](int32_t y0, int32_t y1) {
-    platform::raster::MaskStretch::Cursor cursor;
-    std::vector<float> outerRow(outerOn && !outerOneToOne ? static_cast<size_t>(w) : 0);
-    std::vector<uint32_t> scratch(straight ? static_cast<size_t>(w) : 0);
+  auto rows = [&](Layers::Band& band, int32_t y0, int32_t y1) {
+    platform::raster::MaskStretch::Cursor& cursor = band.cursor;
+    std::vector<float>& outerRow = band.outerRow;
     for (int32_t y = y0; y < y1; ++y) {
-      uint32_t* dest = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixels) +
-                                                   static_cast<size_t>(y) * strideBytes);
-      uint32_t* row = straight ? scratch.data() : dest;
+      uint8_t* dest = pixels + static_cast<size_t>(y) * strideBytes;
+      uint32_t* row = straight ? band.row.data() : reinterpret_cast<uint32_t*>(dest);
       const int32_t bgRight = L.background != 0 && y < L.bgBottom ? L.bgRight : 0;
 
       // What lies below the layers: the background over the canvas.
@@ -317,14 +332,16 @@ void LayerStack::Composite(uint32_t* pixels, size_t strideBytes, bool straight) 
       if (faceOn) PaintRow(row, *L.fill, y, L.faceColor);
 
       if (straight) {
-        for (int32_t x = 0; x < w; ++x) dest[x] = platform::raster::ToStraight(row[x]);
+        for (int32_t x = 0; x < w; ++x) row[x] = platform::raster::ToStraight(row[x]);
+        std::memcpy(dest, row, static_cast<size_t>(w) * sizeof(uint32_t));
       }
     }
   };
 
   const int32_t h = L.height;
   const int32_t middle = h / 2;
-  RunBoth(threads_ == 2 && h >= 2, [&] { rows(0, middle); }, [&] { rows(middle, h); });
+  RunBoth(threads_ == 2 && h >= 2, [&] { rows(L.bands[0], 0, middle); },
+          [&] { rows(L.bands[1], middle, h); });
 }
 
 }  // namespace calligo::render

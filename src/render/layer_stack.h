@@ -75,17 +75,20 @@ class LayerStack {
   int Threads() const { return threads_; }
 
   // Blends every layer over the premultiplied pixels at `pixels` (rows
-  // `strideBytes` apart), as painting them onto that canvas would.
+  // `strideBytes` apart, 4-byte aligned), as painting them onto that canvas
+  // would.
   void BlendOnto(uint32_t* pixels, size_t strideBytes) const;
-  // Writes the layers over a transparent canvas as straight ARGB into `dest`
-  // (rows `strideBytes` apart, 4-byte aligned); pixels that nothing paints
-  // read 0x00FFFFFF.
-  void WriteStraight(uint32_t* dest, size_t strideBytes) const;
+  // Writes the layers over a transparent canvas as straight ARGB words into
+  // `dest` (rows `strideBytes` apart, any alignment); pixels that nothing
+  // paints read 0x00FFFFFF. Each destination byte is written once, and
+  // nothing is allocated (but a thread, where two are used and one can be
+  // started). One pass at a time per stack: the passes share its scratch.
+  void WriteStraight(uint8_t* dest, size_t strideBytes) const;
 
  private:
   struct Layers;
   explicit LayerStack(std::unique_ptr<Layers> layers);
-  void Composite(uint32_t* pixels, size_t strideBytes, bool straight) const;
+  void Composite(uint8_t* pixels, size_t strideBytes, bool straight) const;
 
   std::unique_ptr<Layers> layers_;
   int32_t width_ = 0;

@@ -1,6 +1,7 @@
 #include "render/picture.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "engine/lum_text_base.h"
@@ -11,20 +12,20 @@
 
 namespace calligo::render {
 
-void Picture::WriteStraight(uint32_t* dest, size_t strideBytes) const {
+void Picture::WriteStraight(uint8_t* dest, size_t strideBytes) const {
   if (dest == nullptr || !platform::BitmapSizeAllowed(width_, height_)) return;
   if (blurred_) {
-    blurred_->CopyStraightArgb(reinterpret_cast<uint8_t*>(dest), strideBytes);
+    blurred_->CopyStraightArgb(dest, strideBytes);
     return;
   }
   if (layers_) {
     layers_->WriteStraight(dest, strideBytes);
     return;
   }
+  constexpr uint32_t kTransparent = 0x00FFFFFFu;
   for (int32_t y = 0; y < height_; ++y) {
-    uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dest) +
-                                                static_cast<size_t>(y) * strideBytes);
-    std::fill(row, row + width_, 0x00FFFFFFu);
+    uint8_t* row = dest + static_cast<size_t>(y) * strideBytes;
+    for (int32_t x = 0; x < width_; ++x) std::memcpy(row + 4 * x, &kTransparent, 4);
   }
 }
 

@@ -22,10 +22,12 @@ class Picture {
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
 
-  // Writes the picture as straight ARGB into `dest`, rows `strideBytes`
-  // apart (4-byte aligned): what Render would leave in a bitmap of this size,
-  // read out. Pixels that nothing painted read 0x00FFFFFF.
-  void WriteStraight(uint32_t* dest, size_t strideBytes) const;
+  // Writes the picture as straight ARGB words into `dest`, rows `strideBytes`
+  // apart (any alignment): what Render would leave in a bitmap of this size,
+  // read out. Pixels that nothing painted read 0x00FFFFFF. Each byte is
+  // written once and nothing is allocated: this is the pass that can go
+  // straight into a reply.
+  void WriteStraight(uint8_t* dest, size_t strideBytes) const;
 
  private:
   friend Picture RenderPicture(CLumTextBase& engine, std::u16string preparedText, int32_t width,

@@ -90,7 +90,7 @@ TEST(LayerStack, OneThreadOrTwoGiveTheSamePixels) {
     stack->BlendOnto(pixels.data(), w * sizeof(uint32_t));
     blended.push_back(std::move(pixels));
     std::vector<uint32_t> straight(static_cast<size_t>(w) * h);
-    stack->WriteStraight(straight.data(), w * sizeof(uint32_t));
+    stack->WriteStraight(reinterpret_cast<uint8_t*>(straight.data()), w * sizeof(uint32_t));
     written.push_back(std::move(straight));
   }
   EXPECT_TRUE(blended[0] == blended[1]);
@@ -100,8 +100,8 @@ TEST(LayerStack, OneThreadOrTwoGiveTheSamePixels) {
 }
 
 // Straight output is the blend over a transparent canvas, read out; rows may
-// lie further apart than the picture is wide, and the bytes between them
-// are not touched.
+// lie further apart than the picture is wide and start anywhere, and the
+// bytes between them are not touched.
 TEST(LayerStack, StraightOutputIsTheBlendOverTransparentReadOut) {
   const int32_t w = 150, h = 90;
   const platform::Path path = Shapes(1.0f);
@@ -120,17 +120,21 @@ TEST(LayerStack, StraightOutputIsTheBlendOverTransparentReadOut) {
     std::vector<uint32_t> premultiplied(static_cast<size_t>(w) * h, 0);
     stack->BlendOnto(premultiplied.data(), w * sizeof(uint32_t));
 
-    const int32_t stride = w + 5;
-    std::vector<uint32_t> dest(static_cast<size_t>(stride) * h, 0xDEADBEEF);
-    stack->WriteStraight(dest.data(), stride * sizeof(uint32_t));
+    // Rows 4 * w + 9 bytes apart, starting one byte into the buffer: a
+    // reply area need not be aligned.
+    const size_t stride = static_cast<size_t>(w) * 4 + 9;
+    std::vector<uint8_t> buffer(1 + stride * h, 0xA5);
+    stack->WriteStraight(buffer.data() + 1, stride);
     bool sawTransparent = false, sawInk = false;
+    ASSERT_EQ(buffer[0], 0xA5);
     for (int32_t y = 0; y < h; ++y) {
-      for (int32_t x = 0; x < stride; ++x) {
-        const uint32_t got = dest[static_cast<size_t>(y) * stride + x];
-        if (x >= w) {
-          ASSERT_EQ(got, 0xDEADBEEFu) << "padding " << x << "," << y;
-          continue;
-        }
+      const uint8_t* row = buffer.data() + 1 + static_cast<size_t>(y) * stride;
+      for (size_t b = static_cast<size_t>(w) * 4; b < stride; ++b) {
+        ASSERT_EQ(row[b], 0xA5) << "padding after row " << y;
+      }
+      for (int32_t x = 0; x < w; ++x) {
+        uint32_t got;
+        std::memcpy(&got, row + 4 * x, sizeof got);
         const uint32_t p = premultiplied[static_cast<size_t>(y) * w + x];
         ASSERT_EQ(got, platform::Unpremultiply(p)) << "pixel " << x << "," << y;
         sawTransparent |= got == 0x00FFFFFFu;
@@ -178,7 +182,7 @@ TEST(RenderPicture, WritesWhatRenderPaints) {
     EXPECT_EQ(picture.Width(), w);
     EXPECT_EQ(picture.Height(), h);
     std::vector<uint32_t> got(static_cast<size_t>(w) * h, 0xDEADBEEF);
-    picture.WriteStraight(got.data(), w * sizeof(uint32_t));
+    picture.WriteStraight(reinterpret_cast<uint8_t*>(got.data()), w * sizeof(uint32_t));
     EXPECT_TRUE(got == want);
   }
 }
@@ -188,17 +192,17 @@ TEST(RenderPicture, WithoutStyleOrFontItIsTransparent) {
   const int32_t w = 20, h = 10;
   r.engine.styleInfo = nullptr;
   std::vector<uint32_t> got(static_cast<size_t>(w) * h, 0xDEADBEEF);
-  render::RenderPicture(r.engine, r.prepared, w, h).WriteStraight(got.data(), w * 4);
+  render::RenderPicture(r.engine, r.prepared, w, h).WriteStraight(reinterpret_cast<uint8_t*>(got.data()), w * 4);
   for (uint32_t p : got) ASSERT_EQ(p, 0x00FFFFFFu);
   r.engine.styleInfo = &r.style;
   r.engine.fontInfo = nullptr;
   std::fill(got.begin(), got.end(), 0xDEADBEEF);
-  render::RenderPicture(r.engine, r.prepared, w, h).WriteStraight(got.data(), w * 4);
+  render::RenderPicture(r.engine, r.prepared, w, h).WriteStraight(reinterpret_cast<uint8_t*>(got.data()), w * 4);
   for (uint32_t p : got) ASSERT_EQ(p, 0x00FFFFFFu);
   // A size no bitmap may have writes nothing.
   const render::Picture none = render::RenderPicture(r.engine, r.prepared, 0, h);
   std::fill(got.begin(), got.end(), 0xDEADBEEF);
-  none.WriteStraight(got.data(), w * 4);
+  none.WriteStraight(reinterpret_cast<uint8_t*>(got.data()), w * 4);
   for (uint32_t p : got) ASSERT_EQ(p, 0xDEADBEEFu);
 }
 

@@ -218,13 +218,15 @@ MaskStretch::MaskStretch(const AlphaMask& mask, int32_t width, int32_t height)
   }
 }
 
+void MaskStretch::Prepare(Cursor& c) const {
+  c.ring.resize(static_cast<size_t>(ringSize_) * static_cast<size_t>(width_));
+  c.ringRow.assign(static_cast<size_t>(ringSize_), -1);
+  c.ringSpan.assign(static_cast<size_t>(ringSize_), MaskSpan{});
+}
+
 const float* MaskStretch::Filtered(Cursor& c, int32_t j, MaskSpan* span) const {
   const size_t outW = static_cast<size_t>(width_);
-  if (c.ringRow.size() != static_cast<size_t>(ringSize_)) {
-    c.ring.resize(static_cast<size_t>(ringSize_) * outW);
-    c.ringRow.assign(static_cast<size_t>(ringSize_), -1);
-    c.ringSpan.assign(static_cast<size_t>(ringSize_), MaskSpan{});
-  }
+  if (c.ringRow.size() != static_cast<size_t>(ringSize_)) Prepare(c);
   const size_t slot = static_cast<size_t>(j % ringSize_);
   float* out = c.ring.data() + slot * outW;
   if (c.ringRow[slot] != j) {

@@ -67,6 +67,9 @@ class MaskStretch {
   // own bytes are the coverage and Row is not used.
   bool OneToOne() const { return oneToOne_; }
 
+  // Gives the cursor its memory ahead of the first Row.
+  void Prepare(Cursor& cursor) const;
+
   // Coverage (0 .. 255 before clamping) of target row y: out[x] for x in the
   // returned span, which is empty when the row gets nothing; `out` has room
   // for the target's width.
