@@ -25,6 +25,9 @@ using platform::raster::BlendOver;
 using platform::raster::ScalePixel;
 using platform::raster::ScalePixelWide;
 
+// Full coverage in the blur's 8.8 fixed point.
+constexpr uint32_t kCoverageOne = 255 * 256;
+
 // The colour a painter puts down: premultiplied; 0 when it paints nothing.
 uint32_t PaintColor(const PaintInfo& paint) {
   const uint32_t c = platform::Premultiply(paint.color);
@@ -137,11 +140,14 @@ struct LayerStack::Layers {
     std::vector<uint32_t> row;    // one row, premultiplied, for straight output
   };
   mutable Band bands[2];
+  // False when memory ran out for a layer that paints.
+  bool complete = true;
 };
 
 LayerStack::LayerStack(std::unique_ptr<Layers> layers)
     : layers_(std::move(layers)), width_(layers_->width), height_(layers_->height) {}
 LayerStack::LayerStack(LayerStack&&) noexcept = default;
+bool LayerStack::Complete() const { return layers_ && layers_->complete; }
 LayerStack& LayerStack::operator=(LayerStack&&) noexcept = default;
 LayerStack::~LayerStack() = default;
 
@@ -195,12 +201,18 @@ std::optional<LayerStack> LayerStack::Build(const platform::Path& textPath, Styl
   auto fillAndShadow = [&] {
     if (!L.paintFace && !window) return;
     L.fill = AlphaMask::Create(w, h);
-    if (!L.fill) return;
+    if (!L.fill) {
+      L.complete = false;
+      return;
+    }
     platform::FillPathMask(*L.fill, textPath, platform::Matrix::Identity());
     if (!window) return;
     const size_t count = static_cast<size_t>(window->width) * static_cast<size_t>(window->height);
     L.shadowMemory = platform::ZeroedPages::Allocate(count * sizeof(uint16_t));
-    if (!L.shadowMemory) return;
+    if (!L.shadowMemory) {
+      L.complete = false;
+      return;
+    }
     auto* shadow = static_cast<uint16_t*>(L.shadowMemory->Data());
     platform::BlurEffect& blur = shadowLayer.blur.effect;
     blur.FreeAuxiliaryData();
@@ -217,6 +229,7 @@ std::optional<LayerStack> LayerStack::Build(const platform::Path& textPath, Styl
   auto strokes = [&] {
     if (reduced) {
       L.outer = AlphaMask::Create(reduced->width, reduced->height);
+      if (!L.outer) L.complete = false;
       if (L.outer) {
         const float inverse = 1.0f / outerLayer.blur.radius;
         platform::Pen pen(0xFF000000, LayerLength(outerLayer.paint.width, request.fontSize));
@@ -228,6 +241,7 @@ std::optional<LayerStack> LayerStack::Build(const platform::Path& textPath, Styl
     }
     if (paintStroke) {
       L.stroke = AlphaMask::Create(w, h);
+      if (!L.stroke) L.complete = false;
       if (L.stroke) {
         platform::Pen pen(0xFF000000, LayerLength(strokeLayer.paint.width, request.fontSize));
         pen.SetLineJoin(platform::LineJoin::Round);
@@ -306,8 +320,20 @@ void LayerStack::Composite(uint8_t* pixels, size_t strideBytes, bool straight) c
         if (wy >= 0 && wy < L.window.height && x0 < x1) {
           // Indexed by canvas column.
           const uint16_t* m = L.shadow + wy * L.window.width - shadowX;
-          for (int64_t x = x0; x < x1; ++x) {
-            if (m[x] != 0) row[x] = DrawPixel(row[x], ScalePixelWide(L.shadowColor, m[x]));
+          if ((L.shadowColor & 0x00FFFFFFu) == 0) {
+            // A black shadow (the usual one) scales its alpha alone.
+            const uint32_t alpha = L.shadowColor >> 24;
+            for (int64_t x = x0; x < x1; ++x) {
+              if (m[x] == 0) continue;
+              const uint32_t s = ((alpha * m[x] + kCoverageOne / 2) / kCoverageOne) << 24;
+              row[x] = row[x] == 0 ? s : DrawPixel(row[x], s);
+            }
+          } else {
+            for (int64_t x = x0; x < x1; ++x) {
+              if (m[x] == 0) continue;
+              const uint32_t s = ScalePixelWide(L.shadowColor, m[x]);
+              row[x] = row[x] == 0 ? s : DrawPixel(row[x], s);
+            }
           }
         }
       }

@@ -73,6 +73,9 @@ class LayerStack {
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
   int Threads() const { return threads_; }
+  // False when memory ran out for some layer that paints, which is then
+  // left out, as any failed step draws nothing.
+  bool Complete() const;
 
   // Blends every layer over the premultiplied pixels at `pixels` (rows
   // `strideBytes` apart, 4-byte aligned), as painting them onto that canvas

@@ -54,6 +54,7 @@ Picture RenderPicture(CLumTextBase& engine, std::u16string preparedText, int32_t
   request.canvasHeight = engine.canvasHeight;
   request.fontSize = engine.fontInfo->size;
   picture.layers_ = LayerStack::Build(textPath, style, request);
+  picture.complete_ = picture.layers_ && picture.layers_->Complete();
 
   if (engine.layoutInfo != nullptr) {
     platform::BlurEffect& finalBlur = engine.layoutInfo->finalBlur.effect;
@@ -61,6 +62,7 @@ Picture RenderPicture(CLumTextBase& engine, std::u16string preparedText, int32_t
     if (finalBlur.Radius() != 0.0f) {
       // The blur needs the whole composited canvas first.
       picture.blurred_ = platform::Bitmap::Create(width, height);
+      if (!picture.blurred_) picture.complete_ = false;
       if (picture.blurred_) {
         if (picture.layers_) {
           picture.layers_->BlendOnto(picture.blurred_->Pixels(),

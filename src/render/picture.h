@@ -21,6 +21,9 @@ class Picture {
  public:
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
+  // False when memory ran out for any part of the picture (a layer, the
+  // canvas of the final blur): WriteStraight then writes it without that part.
+  bool Complete() const { return complete_; }
 
   // Writes the picture as straight ARGB words into `dest`, rows `strideBytes`
   // apart (any alignment): what Render would leave in a bitmap of this size,
@@ -35,6 +38,7 @@ class Picture {
 
   int32_t width_ = 0;
   int32_t height_ = 0;
+  bool complete_ = true;
   // The layers, composited in the final pass; or, when a final blur follows
   // them, the premultiplied canvas already composited and blurred.
   std::optional<LayerStack> layers_;
