@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 # seed and number of runs instead, so CI repeats the same inputs every time.
 FUZZ_SECONDS ?= 300
 
-.PHONY: all deps build test test-asan demo bench fuzz-build fuzz fuzz-ci clean
+.PHONY: all deps build install test test-asan demo docs-pictures bench fuzz-build fuzz fuzz-ci clean
 
 all: build
 
@@ -19,6 +19,12 @@ $(BUILD)/CMakeCache.txt:
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Installs the programs, the library with its header, pkg-config file and
+# CMake package, and the Python package under PREFIX.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -29,11 +35,13 @@ test-asan: deps
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	cd $(BUILD)-asan && ctest --output-on-failure -j $(JOBS)
 
-# libFuzzer targets (clang): the request reader, and the whole request run.
+# libFuzzer targets (clang): the request reader, the whole request run, and
+# font files.
 fuzz-build: deps
 	cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
 	  -DCMAKE_CXX_COMPILER=clang++ -DCALLIGO_FUZZ=ON -DCALLIGO_TESTS=OFF
-	cmake --build $(BUILD)-fuzz -j $(JOBS) --target request_reader_fuzzer request_run_fuzzer calligo-fuzz-seeds
+	cmake --build $(BUILD)-fuzz -j $(JOBS) --target request_reader_fuzzer request_run_fuzzer calligo-fuzz-seeds \
+	  font_file_fuzzer calligo-font-seeds
 
 fuzz: fuzz-build
 	bash fuzz/run.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
@@ -41,8 +49,13 @@ fuzz: fuzz-build
 fuzz-ci: fuzz-build
 	bash fuzz/run.sh $(BUILD)-fuzz --ci
 
+# The demo writes under out/ only. docs-pictures renders the same and copies
+# the pictures the README shows into docs/: run it when they should change.
 demo: build
 	bash scripts/demo.sh $(BUILD)
+
+docs-pictures: build
+	bash scripts/demo.sh $(BUILD) --docs
 
 bench: deps
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DCALLIGO_BENCH=ON -DCALLIGO_TESTS=OFF

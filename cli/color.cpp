@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <vector>
 #include <utility>
 
 namespace calligo::cli {
@@ -187,30 +190,190 @@ std::optional<uint32_t> ParseHexDigits(std::string_view digits) {
   return value;
 }
 
+uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a << 24 | r << 16 | g << 8 | b; }
+
+// A channel from 0...1 to 0...255, clamped as CSS clamps out-of-range values.
+uint32_t ToByte(double unit) {
+  return static_cast<uint32_t>(std::lround(std::clamp(unit, 0.0, 1.0) * 255.0));
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// #RGB, #RGBA, #RRGGBB, #RRGGBBAA: red first, alpha last, as CSS reads them.
+std::optional<uint32_t> ParseHash(std::string_view digits) {
+  const std::optional<uint32_t> v = ParseHexDigits(digits);
+  if (!v) return std::nullopt;
+  const auto nibble = [&](int i) { return (*v >> (4 * (static_cast<int>(digits.size()) - 1 - i)) & 0xF) * 0x11; };
+  switch (digits.size()) {
+    case 3:
+      return Argb(0xFF, nibble(0), nibble(1), nibble(2));
+    case 4:
+      return Argb(nibble(3), nibble(0), nibble(1), nibble(2));
+    case 6:
+      return 0xFF000000u | *v;
+    case 8:
+      return (*v & 0xFF) << 24 | *v >> 8;
+    default:
+      return std::nullopt;
+  }
+}
+
+// One argument of rgb() or hsl(): a number, optionally followed by a unit
+// (%, or an angle unit for the hue).
+struct Argument {
+  double value = 0;
+  std::string_view unit;
+};
+
+std::optional<Argument> ParseArgument(std::string_view text) {
+  text = Trim(text);
+  Argument a;
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  if (begin != end && *begin == '+') ++begin;
+  const auto [stop, error] = std::from_chars(begin, end, a.value);
+  if (error != std::errc() || stop == begin || !std::isfinite(a.value)) return std::nullopt;
+  a.unit = std::string_view(stop, static_cast<size_t>(end - stop));
+  return a;
+}
+
+// The arguments between the parentheses, in either syntax CSS allows:
+// "r, g, b[, a]" or "r g b[ / a]". Empty when the list has neither form.
+std::vector<Argument> ParseArguments(std::string_view inside) {
+  std::vector<std::string_view> words;
+  if (inside.find(',') != std::string_view::npos) {
+    if (inside.find('/') != std::string_view::npos) return {};
+    size_t start = 0;
+    for (size_t p = inside.find(','); p != std::string_view::npos; p = inside.find(',', start)) {
+      words.push_back(inside.substr(start, p - start));
+      start = p + 1;
+    }
+    words.push_back(inside.substr(start));
+  } else {
+    std::optional<size_t> slashAt;  // how many words stand before the slash
+    size_t i = 0;
+    while (i < inside.size()) {
+      const char c = inside[i];
+      if (c == '/') {
+        if (slashAt) return {};
+        slashAt = words.size();
+        ++i;
+      } else if (std::isspace(static_cast<unsigned char>(c))) {
+        ++i;
+      } else {
+        const size_t start = i;
+        while (i < inside.size() && inside[i] != '/' && !std::isspace(static_cast<unsigned char>(inside[i]))) ++i;
+        words.push_back(inside.substr(start, i - start));
+      }
+    }
+    // Without commas the alpha needs its slash, and the slash its alpha.
+    if (slashAt ? *slashAt != 3 || words.size() != 4 : words.size() != 3) return {};
+  }
+  if (words.size() < 3 || words.size() > 4) return {};
+  std::vector<Argument> arguments;
+  for (const std::string_view w : words) {
+    const std::optional<Argument> a = ParseArgument(w);
+    if (!a) return {};
+    arguments.push_back(*a);
+  }
+  return arguments;
+}
+
+// An alpha: a number 0...1 or a percentage.
+std::optional<double> AlphaUnit(const Argument& a) {
+  if (a.unit == "%") return a.value / 100.0;
+  if (a.unit.empty()) return a.value;
+  return std::nullopt;
+}
+
+std::optional<uint32_t> ParseRgb(const std::vector<Argument>& args) {
+  uint32_t channels[3];
+  for (int i = 0; i < 3; ++i) {
+    if (args[i].unit == "%") {
+      channels[i] = ToByte(args[i].value / 100.0);
+    } else if (args[i].unit.empty()) {
+      channels[i] = ToByte(args[i].value / 255.0);
+    } else {
+      return std::nullopt;
+    }
+  }
+  uint32_t alpha = 0xFF;
+  if (args.size() == 4) {
+    const std::optional<double> a = AlphaUnit(args[3]);
+    if (!a) return std::nullopt;
+    alpha = ToByte(*a);
+  }
+  return Argb(alpha, channels[0], channels[1], channels[2]);
+}
+
+// The hue in degrees: a bare number, or deg, rad, grad, turn.
+std::optional<double> HueDegrees(const Argument& a) {
+  constexpr double kPi = 3.14159265358979323846;
+  if (a.unit.empty() || EqualsIgnoringCase(a.unit, "deg")) return a.value;
+  if (EqualsIgnoringCase(a.unit, "rad")) return a.value * 180.0 / kPi;
+  if (EqualsIgnoringCase(a.unit, "grad")) return a.value * 0.9;
+  if (EqualsIgnoringCase(a.unit, "turn")) return a.value * 360.0;
+  return std::nullopt;
+}
+
+// hsl() to sRGB as CSS converts it.
+std::optional<uint32_t> ParseHsl(const std::vector<Argument>& args) {
+  const std::optional<double> hue = HueDegrees(args[0]);
+  if (!hue) return std::nullopt;
+  double sl[2];
+  for (int i = 0; i < 2; ++i) {
+    // Percentages; CSS also takes bare numbers meaning the same.
+    if (args[1 + i].unit != "%" && !args[1 + i].unit.empty()) return std::nullopt;
+    sl[i] = std::clamp(args[1 + i].value / 100.0, 0.0, 1.0);
+  }
+  double h = std::fmod(*hue, 360.0);
+  if (h < 0) h += 360.0;
+  const double s = sl[0], l = sl[1];
+  const auto channel = [&](double n) {
+    const double k = std::fmod(n + h / 30.0, 12.0);
+    const double a = s * std::min(l, 1.0 - l);
+    return l - a * std::max(-1.0, std::min({k - 3.0, 9.0 - k, 1.0}));
+  };
+  uint32_t alpha = 0xFF;
+  if (args.size() == 4) {
+    const std::optional<double> a = AlphaUnit(args[3]);
+    if (!a) return std::nullopt;
+    alpha = ToByte(*a);
+  }
+  return Argb(alpha, ToByte(channel(0)), ToByte(channel(8)), ToByte(channel(4)));
+}
+
+// name(arguments) for rgb, rgba, hsl and hsla.
+std::optional<uint32_t> ParseFunction(std::string_view text) {
+  const size_t open = text.find('(');
+  if (open == std::string_view::npos || !text.ends_with(')')) return std::nullopt;
+  const std::string_view name = Trim(text.substr(0, open));
+  const std::vector<Argument> args = ParseArguments(text.substr(open + 1, text.size() - open - 2));
+  if (args.empty()) return std::nullopt;
+  if (EqualsIgnoringCase(name, "rgb") || EqualsIgnoringCase(name, "rgba")) return ParseRgb(args);
+  if (EqualsIgnoringCase(name, "hsl") || EqualsIgnoringCase(name, "hsla")) return ParseHsl(args);
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<uint32_t> ParseColor(std::string_view text) {
-  if (text.starts_with('#')) {
-    const std::string_view digits = text.substr(1);
-    const std::optional<uint32_t> v = ParseHexDigits(digits);
-    if (!v) return std::nullopt;
-    switch (digits.size()) {
-      case 3: {
-        // #RGB: each digit doubled, opaque.
-        const uint32_t r = *v >> 8 & 0xF, g = *v >> 4 & 0xF, b = *v & 0xF;
-        return 0xFF000000u | (r * 0x11) << 16 | (g * 0x11) << 8 | b * 0x11;
-      }
-      case 6:
-        return 0xFF000000u | *v;
-      case 8:
-        return *v;
-      default:
-        return std::nullopt;
-    }
-  }
+  text = Trim(text);
+  if (text.starts_with('#')) return ParseHash(text.substr(1));
   if (text.size() == 10 && (text.starts_with("0x") || text.starts_with("0X"))) {
     return ParseHexDigits(text.substr(2));
   }
+  if (text.find('(') != std::string_view::npos) return ParseFunction(text);
 
   std::string lower(text);
   std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -225,7 +388,7 @@ std::optional<uint32_t> ParseColor(std::string_view text) {
 
 std::string FormatColor(uint32_t argb) {
   char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "#%08X", argb);
+  std::snprintf(buffer, sizeof buffer, "0x%08X", argb);
   return buffer;
 }
 

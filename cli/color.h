@@ -1,6 +1,8 @@
 #pragma once
-// Colours as a person writes them: #RRGGBB, #AARRGGBB, 0xAARRGGBB, #RGB or a
-// CSS colour name, turned into the request's 0xAARRGGBB.
+// Colours as CSS writes them, turned into the request's 0xAARRGGBB: #RGB,
+// #RGBA, #RRGGBB, #RRGGBBAA (red first, alpha last), rgb()/rgba(),
+// hsl()/hsla(), the CSS colour names and transparent. 0xAARRGGBB is the one
+// alpha-first form: the request's own.
 
 #include <cstdint>
 #include <optional>
@@ -11,12 +13,15 @@ namespace calligo::cli {
 
 // The accepted forms, for messages and help texts.
 inline constexpr std::string_view kColorForms =
-    "#RRGGBB, #AARRGGBB, 0xAARRGGBB, #RGB or a CSS colour name such as red";
+    "#RGB, #RGBA, #RRGGBB, #RRGGBBAA, rgb(R,G,B), rgba(R,G,B,A), hsl(H,S%,L%), hsla(H,S%,L%,A), "
+    "a CSS colour name such as red, transparent, or 0xAARRGGBB (alpha first)";
 
-// nullopt when `text` is none of the accepted forms. Names ignore case.
+// nullopt when `text` is none of the accepted forms. Names and function
+// names ignore case; surrounding blanks are ignored.
 std::optional<uint32_t> ParseColor(std::string_view text);
 
-// "#AARRGGBB", upper-case hex digits.
+// "0xAARRGGBB", upper-case hex digits: the request's own order, which reads
+// back the same everywhere.
 std::string FormatColor(uint32_t argb);
 
 }  // namespace calligo::cli

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -13,17 +14,24 @@
 
 #include <CLI/CLI.hpp>
 
+#include "batch.h"
 #include "client/host_runner.h"
 #include "client/shared_block.h"
 #include "client/stream_writer.h"
 #include "exit_codes.h"
+#include "narrow_check.h"
 #include "host/request_run.h"
 #include "platform/checked.h"
 #include "platform/font.h"
 #include "platform/platform.h"
-#include "png_file.h"
+#include "canvas.h"
+#include "font_file.h"
+#include "interrupt_guard.h"
+#include "output_format.h"
 #include "render_options.h"
 #include "subcommand.h"
+#include "suggest.h"
+#include "version.h"
 #include "request_json.h"
 #include "text_codec.h"
 
@@ -34,13 +42,21 @@ const char* const kOverview =
     "calligo: styled text in, pixels out.\n"
     "\n"
     "Usage:\n"
-    "  calligo render [OPTIONS] -o FILE.png   render text to a PNG (see calligo render --help)\n"
+    "  calligo render TEXT [OPTIONS] -o FILE  render text to a .png or .webp (see calligo render --help)\n"
+    "  calligo render --batch FILE.jsonl      render one JSON request per line, in parallel\n"
     "  calligo encode FILE.json [-o FILE]     write the request stream the host reads\n"
     "  calligo decode FILE                    print a request stream as JSON (- reads standard input)\n"
     "  calligo fonts [PATTERN]                list font families and what substitutes resolve to\n"
+    "  calligo --version                      print the version\n"
     "\n";
 
+const char* const kCommands[] = {"render", "encode", "decode", "fonts", "help"};
+
 std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+// A canvas without --background: transparent, the way the reply leaves
+// pixels that nothing painted.
+constexpr uint32_t kTransparentCanvas = 0x00FFFFFF;
 
 // The folder this program was started from, for the default host path.
 std::string ProgramFolder() {
@@ -96,14 +112,17 @@ RenderOutcome RenderWithHostProcess(const RenderCommand& c, std::span<const uint
     return outcome;
   }
   const size_t size = std::max<size_t>(8 + stream.size(), kReplyHeaderBytes + 4 * static_cast<size_t>(c.maxPixels));
+  // Declared before the block, so it still holds while the block goes.
+  InterruptGuard guard;
   std::optional<client::SharedBlock> block = client::SharedBlock::Create(size);
+  guard.SetBlock(block ? block->Name() : std::string());
   if (!block || !block->WriteRequest(stream, 0)) {
     outcome.exitCode = kExitHost;
     outcome.message = "cannot create a shared-memory block of " + std::to_string(size) + " bytes: " +
                       std::strerror(errno) + " (is /dev/shm mounted and writable?)";
     return outcome;
   }
-  switch (client::RunHost(host, {block->Name()}, c.timeout)) {
+  switch (guard.RunHost(host, {block->Name()}, c.timeout)) {
     case client::HostOutcome::Exited:
       break;
     case client::HostOutcome::StartFailed:
@@ -163,6 +182,56 @@ void WarnAboutFont(const client::Request& r, std::ostream& err) {
       << ". `calligo fonts` lists the families.\n";
 }
 
+RenderOutcome RenderOnce(const RenderCommand& c, const client::Request& request) {
+  const std::vector<uint8_t> stream = client::EncodeRequest(request);
+  return c.inProcess ? RenderInThisProcess(c, stream) : RenderWithHostProcess(c, stream);
+}
+
+bool Fits(const client::Image& picture, const RenderCommand& c) {
+  return picture.width <= c.canvasWidth && picture.height <= c.canvasHeight;
+}
+
+// Bare --fit: renders again at a smaller font size until the picture fits
+// the canvas. Stroke widths and the shadow distance follow the font size,
+// the margin does not, so each try scales the part that grows with the
+// size by the ratio still missing. The last picture, fitting or not.
+struct FittedRender {
+  RenderOutcome outcome;
+  int32_t size = 0;
+};
+FittedRender FitIntoCanvas(const RenderCommand& c, client::Request request, RenderOutcome outcome,
+                           std::optional<client::Image>& picture) {
+  constexpr int kMaxTries = 12;
+  const double margin = std::max(0.0f, request.layoutInfo.margin);
+  for (int attempt = 0; attempt < kMaxTries && picture && !Fits(*picture, c); ++attempt) {
+    const auto ratio = [&](int32_t canvas, int32_t pictureSide) {
+      return std::max(0.0, canvas - margin) / std::max(1.0, pictureSide - margin);
+    };
+    const double scale = std::min(ratio(c.canvasWidth, picture->width), ratio(c.canvasHeight, picture->height));
+    const int32_t current = request.fontInfo.size;
+    const int32_t next = std::min(current - 1, static_cast<int32_t>(std::floor(current * scale)));
+    if (next < 1) break;
+    client::Request smaller = request;
+    smaller.fontInfo.size = next;
+    RenderOutcome tried = RenderOnce(c, smaller);
+    if (tried.exitCode != kExitOk) return {std::move(tried), next};
+    std::optional<client::Image> triedPicture = client::DecodeReply(tried.reply);
+    if (!triedPicture) break;  // no reply at this size: keep the last picture
+    request = std::move(smaller);
+    outcome = std::move(tried);
+    picture = std::move(triedPicture);
+  }
+  return {std::move(outcome), request.fontInfo.size};
+}
+
+// Empty on success, otherwise the system's reason.
+std::string WriteOutput(const RenderCommand& c, std::span<const uint8_t> bytes, std::ostream& out) {
+  if (c.output != "-") return WriteFile(c.output, bytes);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.flush();
+  return out ? std::string() : std::string("write failed");
+}
+
 int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   const ParsedRender parsed = ParseRenderArguments(args);
   if (parsed.exitCode >= 0) {
@@ -171,28 +240,47 @@ int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   const RenderCommand& c = parsed.command;
   const client::Request& r = c.request;
+  for (const std::string& note : c.notes) err << "calligo render: note: --request " << c.requestFile << ": " << note << "\n";
 
-  if (c.outputPng.empty() && c.rawPath.empty() && c.dumpPath.empty()) {
-    err << "calligo render: nothing to write: give -o FILE.png (or --raw FILE, --dump-request FILE)\n";
+  if (c.output.empty() && c.rawPath.empty() && c.dumpPath.empty()) {
+    err << "calligo render: nothing to write: give -o FILE.png (or .webp, - for standard output; "
+           "--raw FILE, --dump-request FILE)\n";
     return kExitUsage;
   }
   if (r.text.empty() && r.prefix.empty() && r.suffix.empty()) {
-    err << "calligo render: nothing to render: the text is empty (give --text, --text-file, "
-           "or \"text\" in the --request file)\n";
+    err << "calligo render: nothing to render: the text is empty (give it as the first word, with --text or "
+           "--text-file, or as \"text\" in the --request file)\n";
+    return kExitUsage;
+  }
+  if (c.output == "-" && &out == &std::cout && isatty(STDOUT_FILENO)) {
+    err << "calligo render: -o - writes the picture to standard output, which is a terminal; "
+           "redirect it (> picture.png) or give -o FILE\n";
     return kExitUsage;
   }
 
-  const std::vector<uint8_t> stream = client::EncodeRequest(r);
+  WarnAboutNarrowLoss(r, err);
   if (!c.dumpPath.empty()) {
-    if (const std::string why = WriteFile(c.dumpPath, stream); !why.empty()) {
+    if (const std::string why = WriteFile(c.dumpPath, client::EncodeRequest(r)); !why.empty()) {
       err << "calligo render: --dump-request: cannot write " << Quoted(c.dumpPath) << ": " << why << "\n";
       return kExitFile;
     }
   }
-  if (c.outputPng.empty() && c.rawPath.empty()) return kExitOk;
+  if (c.output.empty() && c.rawPath.empty()) return kExitOk;
 
+  // A font given by its file: the host looks in that file's folder too.
+  if (!c.fontFolder.empty()) AddFontFolder(c.fontFolder);
   WarnAboutFont(r, err);
-  const RenderOutcome outcome = c.inProcess ? RenderInThisProcess(c, stream) : RenderWithHostProcess(c, stream);
+  // On a canvas, a flat background fills the whole canvas and the text is
+  // laid over it; drawn into the picture too, a colour that is not opaque
+  // would cover the picture's area twice.
+  client::Request request = r;
+  uint32_t canvasColor = kTransparentCanvas;
+  client::PaintInfo& background = request.styleInfo.background.paint;
+  if (c.canvasWidth > 0 && background.enabled != 0 && background.gradientMode == 0) {
+    canvasColor = background.color;
+    background.enabled = 0;
+  }
+  RenderOutcome outcome = RenderOnce(c, request);
   if (outcome.exitCode != kExitOk) {
     err << "calligo render: " << outcome.message << "\n";
     return outcome.exitCode;
@@ -201,25 +289,55 @@ int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     err << "calligo render: " << NoReplyMessage(c) << "\n";
     return kExitNoReply;
   }
+  std::optional<client::Image> reply = client::DecodeReply(outcome.reply);
+  if (reply && c.canvasWidth > 0 && c.fitCanvas && !Fits(*reply, c)) {
+    const int32_t asked = r.fontInfo.size;
+    FittedRender fitted = FitIntoCanvas(c, request, std::move(outcome), reply);
+    outcome = std::move(fitted.outcome);
+    if (outcome.exitCode != kExitOk) {
+      err << "calligo render: " << outcome.message << "\n";
+      return outcome.exitCode;
+    }
+    if (reply && Fits(*reply, c)) {
+      err << "calligo render: --fit: font size " << fitted.size << " instead of " << asked << " to fit the canvas\n";
+    }
+  }
 
-  if (!c.rawPath.empty()) {
+  if (!c.rawPath.empty() && !outcome.reply.empty()) {
     if (const std::string why = WriteFile(c.rawPath, outcome.reply); !why.empty()) {
       err << "calligo render: --raw: cannot write " << Quoted(c.rawPath) << ": " << why << "\n";
       return kExitFile;
     }
   }
-  const std::optional<client::Image> reply = client::DecodeReply(outcome.reply);
   if (!reply) {
     err << "calligo render: the reply is incomplete\n";
     return kExitNoReply;
   }
-  if (!c.outputPng.empty()) {
-    if (const std::string why = WritePng(c.outputPng, PictureFromReply(*reply)); !why.empty()) {
-      err << "calligo render: -o: " << Quoted(c.outputPng) << ": " << why << "\n";
-      return kExitFile;
+  if (c.output.empty()) return kExitOk;
+
+  client::Image picture = PictureFromReply(std::move(*reply));
+  if (c.canvasWidth > 0) {
+    if (!Fits(picture, c)) {
+      err << "calligo render: the picture (" << picture.width << "x" << picture.height
+          << ") does not fit the canvas (" << c.canvasWidth << "x" << c.canvasHeight << ")"
+          << (c.fitCanvas ? ", not even at a smaller font size: use a larger --canvas or a smaller --margin\n"
+                          : ": give --fit to make the font size smaller, or use a smaller --size or a larger "
+                            "--canvas\n");
+      return kExitUsage;
     }
-    out << c.outputPng << ": " << reply->width << "x" << reply->height << "\n";
+    picture = PlaceOnCanvas(picture, c.canvasWidth, c.canvasHeight, c.gravity, canvasColor);
   }
+  std::string why;
+  const std::vector<uint8_t> bytes = EncodeImage(picture, c.format, c.quality, why);
+  if (bytes.empty()) {
+    err << "calligo render: -o: " << Quoted(c.output) << ": " << why << "\n";
+    return kExitFile;
+  }
+  if (const std::string failed = WriteOutput(c, bytes, out); !failed.empty()) {
+    err << "calligo render: -o: " << Quoted(c.output) << ": cannot write the file: " << failed << "\n";
+    return kExitFile;
+  }
+  err << (c.output == "-" ? "standard output" : c.output) << ": " << picture.width << "x" << picture.height << "\n";
   return kExitOk;
 }
 
@@ -242,12 +360,14 @@ int RunEncode(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return kExitFile;
   }
   client::Request request;
+  std::vector<std::string> notes;
   try {
-    ApplyRequestJson(*json, request);
+    ApplyRequestJson(*json, request, &notes);
   } catch (const RequestFormatError& e) {
     err << "calligo encode: " << input << ": " << e.what() << "\n";
     return kExitUsage;
   }
+  for (const std::string& note : notes) err << "calligo encode: note: " << input << ": " << note << "\n";
   const std::vector<uint8_t> stream = client::EncodeRequest(request);
   if (!output.empty()) {
     if (const std::string failed = WriteFile(output, stream); !failed.empty()) {
@@ -366,7 +486,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   }
   const std::string& command = args[0];
   const std::vector<std::string> rest(args.begin() + 1, args.end());
-  if (command == "render") return RunRender(rest, out, err);
+  if (command == "render") return IsBatchRender(rest) ? RunBatch(rest, out, err) : RunRender(rest, out, err);
   if (command == "encode") return RunEncode(rest, out, err);
   if (command == "decode") return RunDecode(rest, out, err);
   if (command == "fonts") return RunFonts(rest, out, err);
@@ -374,7 +494,16 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     out << kOverview << kExitCodesHelp;
     return kExitOk;
   }
-  err << "calligo: unknown command " << Quoted(command) << "\n\n" << kOverview;
+  if (command == "--version" || command == "-V" || command == "version") {
+    out << kVersionText << "\n";
+    return kExitOk;
+  }
+  err << "calligo: unknown command " << Quoted(command);
+  const std::vector<std::string> known(std::begin(kCommands), std::end(kCommands));
+  if (const std::optional<std::string> near = ClosestName(command, known); near && !command.starts_with('-')) {
+    err << ": did you mean " << *near << "?";
+  }
+  err << "\n\n" << kOverview;
   return kExitUsage;
 }
 

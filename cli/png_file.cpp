@@ -2,23 +2,15 @@
 
 #include <png.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <vector>
 
 namespace calligo::cli {
-namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-}  // namespace
-
-std::string WritePng(const std::string& path, const client::Image& image) {
-  if (image.width <= 0 || image.height <= 0) return "the picture has no pixels";
+std::vector<uint8_t> EncodePng(const client::Image& image, std::string& why, bool fast) {
+  if (image.width <= 0 || image.height <= 0) {
+    why = "the picture has no pixels";
+    return {};
+  }
   std::vector<uint8_t> rgba(image.pixels.size() * 4);
   for (size_t i = 0; i < image.pixels.size(); ++i) {
     const uint32_t p = image.pixels[i];
@@ -27,24 +19,26 @@ std::string WritePng(const std::string& path, const client::Image& image) {
     rgba[4 * i + 2] = static_cast<uint8_t>(p);
     rgba[4 * i + 3] = static_cast<uint8_t>(p >> 24);
   }
-
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) return std::string("cannot create the file: ") + std::strerror(errno);
-
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
   png.width = static_cast<png_uint_32>(image.width);
   png.height = static_cast<png_uint_32>(image.height);
   png.format = PNG_FORMAT_RGBA;
-  const bool written = png_image_write_to_stdio(&png, file.get(), 0, rgba.data(), 0, nullptr) != 0;
-  const std::string pngMessage = png.message;
-  png_image_free(&png);
-  if (!written) return "cannot write the PNG: " + pngMessage;
-  if (std::fflush(file.get()) != 0 || std::ferror(file.get())) {
-    return std::string("cannot write the file: ") + std::strerror(errno);
+  if (fast) png.flags = PNG_IMAGE_FLAG_FAST;
+  // The first call measures, the second writes.
+  png_alloc_size_t size = 0;
+  std::vector<uint8_t> bytes;
+  if (png_image_write_to_memory(&png, nullptr, &size, 0, rgba.data(), 0, nullptr) != 0) {
+    bytes.resize(size);
+    if (png_image_write_to_memory(&png, bytes.data(), &size, 0, rgba.data(), 0, nullptr) != 0) {
+      bytes.resize(size);
+    } else {
+      bytes.clear();
+    }
   }
-  if (std::fclose(file.release()) != 0) return std::string("cannot write the file: ") + std::strerror(errno);
-  return {};
+  if (bytes.empty()) why = std::string("cannot make the PNG: ") + png.message;
+  png_image_free(&png);
+  return bytes;
 }
 
 std::optional<client::Image> ReadPng(const std::string& path) {

@@ -10,15 +10,19 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <algorithm>
 
 #include <CLI/CLI.hpp>
 
 #include "color.h"
 #include "exit_codes.h"
+#include "font_file.h"
+#include "request_fields.h"
 #include "platform/checked.h"
 #include "request_json.h"
 #include "subcommand.h"
 #include "text_codec.h"
+#include "version.h"
 
 namespace calligo::cli {
 namespace {
@@ -130,6 +134,7 @@ struct ValueOption {
   const char* group;
   const char* help;
   Result (*apply)(std::string_view value, RenderCommand& c);
+  const char* bareValue = nullptr;  // the value when the option is given alone
 };
 
 const ValueOption kValueOptions[] = {
@@ -154,16 +159,27 @@ const ValueOption kValueOptions[] = {
     {"--suffix", "TEXT", "\">\"", "Text", "text joined behind the text",
      [](std::string_view v, RenderCommand& c) { return ReadText(v, c.request.suffix); }},
 
-    {"--font", "FAMILY", "\"DejaVu Sans\"", "Font",
-     "font family (see `calligo fonts`); a family that is not installed renders as 黑体",
+    {"--font", "FAMILY|FILE", "\"DejaVu Sans\"", "Font",
+     "font family (see `calligo fonts`; one that is not installed renders as 黑体), or a font file "
+     "(a path with a '/' or a .ttf/.otf/.ttc name): its folder joins CALLIGO_FONT_DIRS and its family is used",
      [](std::string_view v, RenderCommand& c) -> Result {
        if (v.empty()) return Bad("the family name is empty");
+       if (LooksLikeFontFile(v)) {
+         std::string why;
+         bool missing = false;
+         const std::optional<FontFile> font = ReadFontFile(std::string(v), why, missing);
+         if (!font) return Problem{"cannot use it as a font: " + why, missing};
+         c.fontFolder = font->folder;
+         return ReadText(font->family, c.request.fontInfo.faceName);
+       }
        return ReadText(v, c.request.fontInfo.faceName);
      }},
     {"--size", "PX", "100", "Font", "em size in pixels (default 100)",
      [](std::string_view v, RenderCommand& c) { return ReadInt(v, "PX", 1, 65536, c.request.fontInfo.size); }},
 
-    {"--face", "COLOR|none", "white", "Layers", "fill of the letters (default white); none leaves them unfilled",
+    {"--face", "COLOR|none", "white", "Layers",
+     "fill of the letters (default black; with --request, the file's colour, else the request's initial "
+     "white); none leaves them unfilled",
      [](std::string_view v, RenderCommand& c) -> Result {
        auto& p = c.request.styleInfo.face.paint;
        if (v == "none") return p.enabled = 0, std::nullopt;
@@ -196,7 +212,7 @@ const ValueOption kValueOptions[] = {
        layer.paint.enabled = 1;
        return std::nullopt;
      }},
-    {"--shadow", "COLOR:DISTANCE:ANGLE[:BLUR]|none", "#80000000:20:45:5", "Layers",
+    {"--shadow", "COLOR:DISTANCE:ANGLE[:BLUR]|none", "#00000080:20:45:5", "Layers",
      "shadow DISTANCE (1/300 of the font size) away at ANGLE degrees (0 right, 90 down), blurred "
      "with radius BLUR pixels (0...255, default 1)",
      [](std::string_view v, RenderCommand& c) -> Result {
@@ -250,9 +266,11 @@ const ValueOption kValueOptions[] = {
      [](std::string_view v, RenderCommand& c) {
        return ReadInt(v, "PX", kIntMin, kIntMax, c.request.layoutInfo.lineSpacing);
      }},
-    {"--fit", "scale:WxH|wrap:WxH", "scale:400x100", "Layout",
-     "scale the text down into a box of W x H pixels, or re-wrap it into the box",
+    {"--fit", "scale:WxH|wrap:WxH|canvas", "scale:400x100", "Layout",
+     "scale the text down into a box of W x H pixels, or re-wrap it into the box; alone (or canvas), with "
+     "--canvas: make the font size smaller until the picture fits the canvas",
      [](std::string_view v, RenderCommand& c) -> Result {
+       if (v == "canvas") return c.fitCanvas = true, std::nullopt;
        std::vector<std::string_view> parts;
        if (Result r = ReadParts(v, 2, 2, parts)) return r;
        auto& l = c.request.layoutInfo;
@@ -268,11 +286,11 @@ const ValueOption kValueOptions[] = {
        float w = 0, h = 0;
        if (Result r = ReadFloat(size[0], "W", 1.0f, 1e7f, w)) return r;
        if (Result r = ReadFloat(size[1], "H", 1.0f, 1e7f, h)) return r;
-       // The request's box is in units of 10 pixels.
-       l.boxWidth = w / 10.0f;
-       l.boxHeight = h / 10.0f;
+       l.boxWidth = BoxFromPixels(w);
+       l.boxHeight = BoxFromPixels(h);
        return std::nullopt;
-     }},
+     },
+     "canvas"},
     {"--limit-scale", "X,Y", "1.5,1.5", "Layout", "with --fit scale: the largest scale in each direction",
      [](std::string_view v, RenderCommand& c) -> Result {
        const std::vector<std::string_view> parts = Split(v, ',');
@@ -287,6 +305,32 @@ const ValueOption kValueOptions[] = {
      [](std::string_view v, RenderCommand& c) {
        return ReadFloat(v, "PX", -1e6f, 1e6f, c.request.layoutInfo.margin);
      }},
+
+    {"--canvas", "WxH", "1280x720", "Canvas",
+     "place the picture on a canvas of W x H pixels, transparent or the --background colour; refused when "
+     "the picture is larger, unless --fit is given",
+     [](std::string_view v, RenderCommand& c) -> Result {
+       const std::vector<std::string_view> size = Split(v, 'x');
+       if (size.size() != 2) return Bad("not WxH");
+       if (Result r = ReadInt(size[0], "W", 1, 65536, c.canvasWidth)) return r;
+       if (Result r = ReadInt(size[1], "H", 1, 65536, c.canvasHeight)) return r;
+       if (int64_t{c.canvasWidth} * c.canvasHeight > platform::kMaxBitmapPixels) {
+         return Bad("more than " + std::to_string(platform::kMaxBitmapPixels) + " pixels");
+       }
+       return std::nullopt;
+     }},
+    {"--gravity", "POSITION", "south", "Canvas",
+     "where the picture sits on the canvas: northwest, north, northeast, west, center (default), east, "
+     "southwest, south, southeast",
+     [](std::string_view v, RenderCommand& c) -> Result {
+       const std::optional<Gravity> g = ParseGravity(v);
+       if (!g) return Bad(Quoted(v) + " is not a position (" + std::string(kGravityNames) + ")");
+       c.gravity = *g;
+       return std::nullopt;
+     }},
+
+    {"--quality", "Q", "90", "Output", "write the WebP lossy at quality Q (0...100); without it WebP is lossless",
+     [](std::string_view v, RenderCommand& c) { return ReadInt(v, "Q", 0, 100, c.quality); }},
 
     {"--timeout", "SECONDS", "30", "Running", "how long to wait for the host (default 30)",
      [](std::string_view v, RenderCommand& c) -> Result {
@@ -352,17 +396,73 @@ std::string ReadWholeFile(const std::string& path, bool& ok) {
 }
 
 const char* const kRenderFooter =
+    "The text is the first word that is not an option (calligo render '你好' -o a.png), or --text.\n"
     "Units: stroke widths and the shadow distance are in 1/300 of the font size\n"
     "(--stroke black:30 with --size 100 is a 10-pixel pen); other lengths are pixels.\n"
-    "Colours: #RRGGBB, #AARRGGBB (alpha first), 0xAARRGGBB, #RGB or a CSS colour name;\n"
+    "Colours as CSS writes them: #RGB, #RGBA, #RRGGBB, #RRGGBBAA (alpha last), rgb(255,0,0),\n"
+    "rgba(255,0,0,0.5), rgb(255 0 0 / 50%), hsl(120,100%,25%), hsla(...), a CSS colour name\n"
+    "(red, rebeccapurple, ...) or transparent; 0xAARRGGBB is the one alpha-first form.\n"
     "none switches a layer off. Angles are whole degrees, 0 pointing right, 90 down.\n"
-    "Line breaks in --text, --text-file, --prefix and --suffix are sent as CR LF.\n"
-    "Options on the command line override the same fields of --request FILE.json.\n"
+    "Line breaks in the text, --text-file, --prefix and --suffix are sent as CR LF.\n"
+    "Options on the command line override the same fields of --request FILE.json; without\n"
+    "--request the letters are black, with it the file's (or the request's initial) values stand.\n"
+    "-o FILE.png or FILE.webp (the name tells the format; --format for a name without one);\n"
+    "-o - writes PNG to standard output. Messages always go to standard error.\n"
     "\n"
-    "Example:\n"
-    "  calligo render --text '你好，世界！Hello' --face red --stroke black:20 \\\n"
-    "      --shadow '#80000000:20:45:5' -o hello.png\n"
+    "Examples:\n"
+    "  calligo render '你好' --background white -o hello.png\n"
+    "  calligo render '你好，世界！Hello' --face red --stroke black:20 \\\n"
+    "      --shadow 'rgba(0,0,0,0.5):20:45:5' -o hello.webp\n"
+    "  calligo render 'Title' --size 160 --canvas 1280x720 --gravity south --background navy \\\n"
+    "      --face white --fit -o card.png\n"
     "\n";
+
+// Options whose value may be left out. A word after one of them that is not
+// one of its values is not taken as its value: `--fit 'Title'` is a bare
+// --fit followed by the text.
+struct OptionalValue {
+  std::string_view option;
+  std::string_view bare;                  // the value when left out
+  std::vector<std::string_view> marks;     // a word holding one of these is a value
+};
+
+std::vector<std::string> SeparateOptionalValues(const std::vector<std::string>& args) {
+  static const OptionalValue kOptional[] = {
+      {"--fit", "canvas", {":", "canvas"}},
+      {"--stretch", "auto", {"auto", "width", "height", "none"}},
+  };
+  std::vector<std::string> out;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--") {
+      out.insert(out.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+      break;
+    }
+    const OptionalValue* optional = nullptr;
+    for (const OptionalValue& o : kOptional) {
+      if (args[i] == o.option) optional = &o;
+    }
+    if (optional == nullptr) {
+      out.push_back(args[i]);
+      continue;
+    }
+    const bool valueFollows =
+        i + 1 < args.size() && std::any_of(optional->marks.begin(), optional->marks.end(), [&](std::string_view m) {
+          return args[i + 1].find(m) != std::string::npos;
+        });
+    if (valueFollows || i + 1 == args.size() || args[i + 1].starts_with('-')) {
+      out.push_back(args[i]);
+    } else {
+      out.push_back(std::string(optional->option) + "=" + std::string(optional->bare));
+    }
+  }
+  return out;
+}
+
+ParsedRender Refuse(ParsedRender parsed, int exitCode, std::string message) {
+  parsed.exitCode = exitCode;
+  parsed.message = std::move(message);
+  return parsed;
+}
 
 }  // namespace
 
@@ -380,10 +480,18 @@ ParsedRender ParseRenderArguments(const std::vector<std::string>& args) {
   ParsedRender parsed;
   RenderCommand& command = parsed.command;
 
-  CLI::App app("Render text to a PNG through calligo-host.", "calligo render");
+  CLI::App app("Render text to a PNG or WebP picture through calligo-host.", "calligo render");
   app.get_formatter()->column_width(40);
   app.footer(std::string(kRenderFooter) + kExitCodesHelp);
+  app.set_version_flag("--version", std::string(kVersionText));
+  // An option given twice: the later one wins, so a value can be overridden.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
+  std::string positionalText;
+  CLI::Option* positionalOption =
+      app.add_option("TEXT", positionalText, "the text to render (UTF-8), as --text TEXT")
+          ->type_name("")
+          ->group("Text");
   std::vector<std::string> values(std::size(kValueOptions));
   std::vector<CLI::Option*> valueOptions;
   std::string requestFile;
@@ -392,7 +500,9 @@ ParsedRender ParseRenderArguments(const std::vector<std::string>& args) {
       ->group("Text");
   for (size_t i = 0; i < std::size(kValueOptions); ++i) {
     const ValueOption& o = kValueOptions[i];
-    valueOptions.push_back(app.add_option(o.name, values[i], o.help)->type_name(o.form)->group(o.group));
+    CLI::Option* option = app.add_option(o.name, values[i], o.help)->type_name(o.form)->group(o.group);
+    if (o.bareValue != nullptr) option->expected(0, 1);
+    valueOptions.push_back(option);
   }
   std::unique_ptr<bool[]> flags(new bool[std::size(kFlagOptions)]());
   std::vector<CLI::Option*> flagOptions;
@@ -409,8 +519,13 @@ ParsedRender ParseRenderArguments(const std::vector<std::string>& args) {
           ->type_name("[auto|width|height|none]")
           ->group("Layout");
 
-  app.add_option("-o,--output", command.outputPng, "write the picture as an RGBA PNG")
-      ->type_name("FILE.png")
+  std::string format;
+  app.add_option("-o,--output", command.output,
+                 "write the picture: FILE.png, FILE.webp, or - for PNG on standard output")
+      ->type_name("FILE")
+      ->group("Output");
+  app.add_option("--format", format, "png or webp, for an -o name without extension (or -o -)")
+      ->type_name("png|webp")
       ->group("Output");
   app.add_option("--raw", command.rawPath, "write the reply as the host wrote it (status, size, pixels)")
       ->type_name("FILE")
@@ -424,39 +539,50 @@ ParsedRender ParseRenderArguments(const std::vector<std::string>& args) {
   app.add_flag("--in-process", command.inProcess, "render inside calligo, without starting the host")
       ->group("Running");
 
-  if (const std::optional<ParseOutcome> done = ParseSubcommand(app, "calligo render", args)) {
-    parsed.exitCode = done->exitCode;
-    parsed.message = done->message;
-    return parsed;
+  if (const std::optional<ParseOutcome> done =
+          ParseSubcommand(app, "calligo render", SeparateOptionalValues(args))) {
+    return Refuse(std::move(parsed), done->exitCode, done->message);
   }
 
   if (!requestFile.empty()) {
     bool ok = false;
     const std::string json = ReadWholeFile(requestFile, ok);
     if (!ok) {
-      parsed.exitCode = kExitFile;
-      parsed.message = "calligo render: --request: cannot read " + Quoted(requestFile) + ": " + std::strerror(errno);
-      return parsed;
+      return Refuse(std::move(parsed), kExitFile,
+                    "calligo render: --request: cannot read " + Quoted(requestFile) + ": " + std::strerror(errno));
     }
     try {
-      ApplyRequestJson(json, command.request);
+      ApplyRequestJson(json, command.request, &command.notes);
     } catch (const RequestFormatError& e) {
-      parsed.exitCode = kExitUsage;
-      parsed.message = "calligo render: --request " + requestFile + ": " + e.what();
-      return parsed;
+      return Refuse(std::move(parsed), kExitUsage, "calligo render: --request " + requestFile + ": " + e.what());
     }
     command.requestFile = requestFile;
+  } else {
+    command.request.styleInfo.face.paint.color = kCommandFaceColor;
   }
 
+  if (positionalOption->count() > 0) {
+    for (const char* name : {"--text", "--text-file"}) {
+      for (size_t i = 0; i < std::size(kValueOptions); ++i) {
+        if (kValueOptions[i].name == std::string_view(name) && valueOptions[i]->count() > 0) {
+          return Refuse(std::move(parsed), kExitUsage,
+                        "calligo render: the text is given twice: as " + Quoted(positionalText) + " and with " +
+                            name + "; give one of them");
+        }
+      }
+    }
+    if (Result problem = ReadText(positionalText, command.request.text)) {
+      return Refuse(std::move(parsed), kExitUsage, "calligo render: TEXT: " + problem->detail);
+    }
+  }
   for (size_t i = 0; i < std::size(kValueOptions); ++i) {
     if (valueOptions[i]->count() == 0) continue;
     const ValueOption& o = kValueOptions[i];
+    if (values[i].empty() && o.bareValue != nullptr) values[i] = o.bareValue;
     if (Result problem = o.apply(values[i], command)) {
-      parsed.exitCode = problem->file ? kExitFile : kExitUsage;
-      parsed.message = std::string("calligo render: ") + o.name + " " + Quoted(values[i]) + ": " +
-                       problem->detail + "\n  expected " + o.name + " " + o.form + ", e.g. " + o.name +
-                       " " + o.example;
-      return parsed;
+      return Refuse(std::move(parsed), problem->file ? kExitFile : kExitUsage,
+                    std::string("calligo render: ") + o.name + " " + Quoted(values[i]) + ": " + problem->detail +
+                        "\n  expected " + o.name + " " + o.form + ", e.g. " + o.name + " " + o.example);
     }
   }
   for (size_t i = 0; i < std::size(kFlagOptions); ++i) {
@@ -469,11 +595,33 @@ ParsedRender ParseRenderArguments(const std::vector<std::string>& args) {
       if (stretch == m.name) command.request.layoutInfo.stretchMode = m.mode, known = true;
     }
     if (!known) {
-      parsed.exitCode = kExitUsage;
-      parsed.message = "calligo render: --stretch " + Quoted(stretch) +
-                       ": not a direction\n  expected --stretch or --stretch=auto|width|height|none";
-      return parsed;
+      return Refuse(std::move(parsed), kExitUsage,
+                    "calligo render: --stretch " + Quoted(stretch) +
+                        ": not a direction\n  expected --stretch or --stretch=auto|width|height|none");
     }
+  }
+
+  // Options that only mean something together.
+  const bool canvas = command.canvasWidth > 0;
+  if (!canvas && command.fitCanvas) {
+    return Refuse(std::move(parsed), kExitUsage,
+                  "calligo render: --fit without a box fits the picture into the canvas: give --canvas WxH too "
+                  "(or --fit scale:WxH, --fit wrap:WxH)");
+  }
+  if (!canvas && app.get_option("--gravity")->count() > 0) {
+    return Refuse(std::move(parsed), kExitUsage,
+                  "calligo render: --gravity places the picture on a canvas: give --canvas WxH too");
+  }
+  if (!command.output.empty()) {
+    const FormatChoice choice = ChooseFormat(command.output, format);
+    if (!choice.format) return Refuse(std::move(parsed), kExitUsage, "calligo render: -o: " + choice.problem);
+    command.format = *choice.format;
+  } else if (!format.empty()) {
+    return Refuse(std::move(parsed), kExitUsage, "calligo render: --format applies to the picture of -o FILE");
+  }
+  if (command.quality >= 0 && (command.output.empty() || command.format != ImageFormat::Webp)) {
+    return Refuse(std::move(parsed), kExitUsage,
+                  "calligo render: --quality applies to WebP (-o FILE.webp); PNG is always lossless");
   }
   return parsed;
 }

@@ -9,20 +9,36 @@
 #include <string_view>
 #include <vector>
 
+#include "canvas.h"
 #include "client/request.h"
+#include "output_format.h"
 
 namespace calligo::cli {
+
+// The face colour of a request built from options alone: black letters, as
+// other text renderers draw them. The request's own initial face is white;
+// a --request file keeps that and every other initial value it leaves out.
+inline constexpr uint32_t kCommandFaceColor = 0xFF000000;
 
 struct RenderCommand {
   client::Request request;
   std::string requestFile;  // --request, already applied to `request`
-  std::string outputPng;    // -o
+  std::string output;       // -o: a file, or "-" for standard output
+  ImageFormat format = ImageFormat::Png;
+  int quality = -1;         // --quality: lossy WebP at 0...100; -1 lossless
   std::string rawPath;      // --raw: the reply as the host wrote it
   std::string dumpPath;     // --dump-request: the request stream
   std::string hostPath;     // empty: calligo-host next to this program
+  std::string fontFolder;   // --font FILE: the file's folder, for CALLIGO_FONT_DIRS
   bool inProcess = false;
   std::chrono::milliseconds timeout{30000};
   int64_t maxPixels = int64_t{1} << 26;  // the reply block holds this many pixels
+  // --canvas: the picture placed on a canvas of this size (0: no canvas).
+  int32_t canvasWidth = 0;
+  int32_t canvasHeight = 0;
+  Gravity gravity;
+  bool fitCanvas = false;  // bare --fit: make the picture fit the canvas
+  std::vector<std::string> notes;  // remarks on the --request file, for standard error
 };
 
 // Outcome of reading the command line: `exitCode` -1 means go on and render;

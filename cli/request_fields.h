@@ -4,13 +4,28 @@
 // drives the JSON writer, the JSON reader and the stream decoder, so the three
 // can never disagree on a name or an order.
 //
-// A visitor provides Int, UInt, Color, Float, String (name, field), Stops
-// (name, list) and Object (name, function taking the visitor for the inside).
-// Layers are flat: the PaintInfo head's fields sit next to the layer's own.
+// A visitor provides Int, UInt, Color, Float, String (name, field), Enum
+// (name, field, the names of its values), Box (name in units of 10 pixels,
+// name in pixels, field), Stops (name, list) and Object (name, function
+// taking the visitor for the inside). Layers are flat: the PaintInfo head's
+// fields sit next to the layer's own.
+
+#include <span>
+#include <string_view>
 
 #include "client/request.h"
 
 namespace calligo::cli {
+
+// Readable names of the enumerated layout fields, indexed by their value.
+inline constexpr std::string_view kAlignmentNames[] = {"near", "center", "far", "justify", "distribute"};
+inline constexpr std::string_view kFitModeNames[] = {"none", "scale", "wrap"};
+inline constexpr std::string_view kStretchModeNames[] = {"none", "width", "height", "auto"};
+
+// The box is kept in units of 10 pixels; people give it in pixels. One
+// conversion, so the command line and request files agree to the bit.
+inline float BoxFromPixels(float pixels) { return pixels / 10.0f; }
+inline float PixelsFromBox(float box) { return box * 10.0f; }
 
 template <class V, class Blur>
 void VisitBlur(V& v, Blur& b) {
@@ -80,20 +95,20 @@ template <class V, class Layout>
 void VisitLayout(V& v, Layout& l) {
   v.Int("charSpacing", l.charSpacing);
   v.Int("lineSpacing", l.lineSpacing);
-  v.Int("alignment", l.alignment);
+  v.Enum("alignment", l.alignment, std::span(kAlignmentNames));
   v.Int("leftToRight", l.leftToRight);
   v.Int("vertical", l.vertical);
   v.Int("charsPerLine", l.charsPerLine);
-  v.Int("fitMode", l.fitMode);
-  v.Int("stretchMode", l.stretchMode);
+  v.Enum("fitMode", l.fitMode, std::span(kFitModeNames));
+  v.Enum("stretchMode", l.stretchMode, std::span(kStretchModeNames));
   v.Int("wholeText", l.wholeText);
   v.Int("limitScale", l.limitScale);
   v.Float("maxScaleX", l.maxScaleX);
   v.Float("maxScaleY", l.maxScaleY);
   v.Float("scaleX", l.scaleX);
   v.Float("scaleY", l.scaleY);
-  v.Float("boxWidth", l.boxWidth);
-  v.Float("boxHeight", l.boxHeight);
+  v.Box("boxWidth", "boxWidthPx", l.boxWidth);
+  v.Box("boxHeight", "boxHeightPx", l.boxHeight);
   v.Object("finalBlur", [&](V& b) { VisitBlur(b, l.finalBlur); });
   v.Float("margin", l.margin);
 }

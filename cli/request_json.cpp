@@ -1,5 +1,7 @@
 #include "request_json.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -50,6 +52,24 @@ class JsonWriter {
   void Color(const char* name, uint32_t value) { out_[name] = FormatColor(value); }
   void Float(const char* name, float value) { out_[name] = FloatToJson(value); }
   void String(const char* name, const std::u16string& value) { out_[name] = StringToJson(value); }
+  // The value's name where it has one; other values as the number.
+  void Enum(const char* name, int32_t value, std::span<const std::string_view> names) {
+    if (value >= 0 && static_cast<size_t>(value) < names.size()) {
+      out_[name] = std::string(names[static_cast<size_t>(value)]);
+    } else {
+      out_[name] = value;
+    }
+  }
+  // In pixels where that reads back as the same float; otherwise in the
+  // record's own units.
+  void Box(const char* name, const char* pixelName, float box) {
+    const float pixels = PixelsFromBox(box);
+    if (BoxFromPixels(pixels) == box) {
+      out_[pixelName] = FloatToJson(pixels);
+    } else {
+      out_[name] = FloatToJson(box);
+    }
+  }
   void Stops(const char* name, const std::vector<client::ColorStop>& stops) {
     Json list = Json::array();
     for (const client::ColorStop& stop : stops) {
@@ -81,9 +101,14 @@ std::string Shown(const Json& value) {
   return text;
 }
 
+bool IsHex(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
+}
+
 class JsonReader {
  public:
-  JsonReader(const Json& in, std::string path) : in_(in), path_(std::move(path)) {
+  JsonReader(const Json& in, std::string path, std::vector<std::string>* notes)
+      : in_(in), path_(std::move(path)), notes_(notes) {
     if (!in_.is_object()) Fail(path_, "expected an object {...}, got " + Shown(in_));
   }
 
@@ -118,7 +143,21 @@ class JsonReader {
   void Color(const char* name, uint32_t& field) {
     if (const Json* v = Find(name)) {
       if (v->is_string()) {
-        const std::optional<uint32_t> c = ParseColor(v->get<std::string>());
+        const std::string text = v->get<std::string>();
+        if (text.size() == 9 && text[0] == '#' && IsHex(std::string_view(text).substr(1))) {
+          // Request files have always carried colours as #AARRGGBB, alpha
+          // first (older `calligo decode` wrote every colour so); they keep
+          // that meaning here, and a note says how to write it unambiguously.
+          const uint32_t argb = static_cast<uint32_t>(std::stoul(text.substr(1), nullptr, 16));
+          if (notes_) {
+            notes_->push_back(Join(path_, name) + ": \"" + text + "\" is read alpha first, as request files always " +
+                              "meant it; write \"" + FormatColor(argb) + "\" for the same colour (or a CSS form, " +
+                              "e.g. #RRGGBBAA as on the command line)");
+          }
+          field = argb;
+          return;
+        }
+        const std::optional<uint32_t> c = ParseColor(text);
         if (!c) Fail(Join(path_, name), "expected a colour (" + std::string(kColorForms) + "), got " + Shown(*v));
         field = *c;
         return;
@@ -152,6 +191,36 @@ class JsonReader {
   void String(const char* name, std::u16string& field) {
     if (const Json* v = Find(name)) field = ReadString(*v, Join(path_, name));
   }
+  // A name (case ignored) or the number.
+  void Enum(const char* name, int32_t& field, std::span<const std::string_view> names) {
+    const Json* v = Find(name);
+    if (!v || !v->is_string()) return Int(name, field);
+    const std::string text = v->get<std::string>();
+    std::string listed;
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (std::equal(text.begin(), text.end(), names[i].begin(), names[i].end(),
+                     [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; })) {
+        field = static_cast<int32_t>(i);
+        return;
+      }
+      listed += (i == 0 ? "" : ", ") + std::string(names[i]);
+    }
+    Fail(Join(path_, name), "expected one of " + listed + " (or a number), got " + Shown(*v));
+  }
+  // The box in the record's units of 10 pixels, or in pixels; not both.
+  void Box(const char* name, const char* pixelName, float& field) {
+    const bool inUnits = Find(name) != nullptr;
+    const bool inPixels = Find(pixelName) != nullptr;
+    if (inUnits && inPixels) {
+      Fail(Join(path_, pixelName), "gives the same length as " + std::string(name) + "; give one of them");
+    }
+    if (inUnits) Float(name, field);
+    if (inPixels) {
+      float pixels = 0;
+      Float(pixelName, pixels);
+      field = BoxFromPixels(pixels);
+    }
+  }
   void Stops(const char* name, std::vector<client::ColorStop>& stops) {
     const Json* v = Find(name);
     if (!v) return;
@@ -159,7 +228,7 @@ class JsonReader {
     if (!v->is_array()) Fail(path, "expected a list of colour stops [{...}, ...], got " + Shown(*v));
     stops.clear();
     for (size_t i = 0; i < v->size(); ++i) {
-      JsonReader reader((*v)[i], path + "[" + std::to_string(i) + "]");
+      JsonReader reader((*v)[i], path + "[" + std::to_string(i) + "]", notes_);
       client::ColorStop stop;
       VisitColorStop(reader, stop);
       reader.CheckAllKnown();
@@ -168,7 +237,7 @@ class JsonReader {
   }
   void Object(const char* name, const std::function<void(JsonReader&)>& fill) {
     if (const Json* v = Find(name)) {
-      JsonReader reader(*v, Join(path_, name));
+      JsonReader reader(*v, Join(path_, name), notes_);
       fill(reader);
       reader.CheckAllKnown();
     }
@@ -217,6 +286,7 @@ class JsonReader {
 
   const Json& in_;
   std::string path_;
+  std::vector<std::string>* notes_;
   std::set<std::string> known_;
 };
 
@@ -229,6 +299,8 @@ class StreamDecoder {
   void UInt(const char* name, uint32_t& field) { Check(reader_.ReadUInt32(field), name, "a 32-bit value"); }
   void Color(const char* name, uint32_t& field) { UInt(name, field); }
   void Float(const char* name, float& field) { Check(reader_.ReadFloat32(field), name, "a 32-bit value"); }
+  void Enum(const char* name, int32_t& field, std::span<const std::string_view>) { Int(name, field); }
+  void Box(const char* name, const char*, float& field) { Float(name, field); }
   void String(const char* name, std::u16string& field) {
     if (!sawFirstString_) {
       // The first string's prefix says which character width the writer used.
@@ -312,7 +384,7 @@ std::string RequestToJson(const client::Request& request) {
   return out.dump(2) + "\n";
 }
 
-void ApplyRequestJson(std::string_view json, client::Request& request) {
+void ApplyRequestJson(std::string_view json, client::Request& request, std::vector<std::string>* notes) {
   if (NestedTooDeep(json)) {
     throw RequestFormatError("nested more than " + std::to_string(kMaxNesting) + " levels deep");
   }
@@ -325,7 +397,7 @@ void ApplyRequestJson(std::string_view json, client::Request& request) {
     const size_t detail = what.find("] ");
     throw RequestFormatError("not valid JSON: " + (detail == std::string::npos ? what : what.substr(detail + 2)));
   }
-  JsonReader reader(document, "");
+  JsonReader reader(document, "", notes);
   if (const Json* width = reader.Extra("charWidth")) {
     if (*width == "wide") {
       request.charWidth = client::CharWidth::Wide;

@@ -11,7 +11,12 @@
 //
 // Every field is optional and keeps the record's initial value when left
 // out; an unknown name is an error, so a typo never passes unnoticed.
-// Colours are "#AARRGGBB" strings (any form ParseColor takes) or numbers.
+// Colours are strings in any form ParseColor takes, or numbers; "#" with
+// eight hex digits keeps the alpha-first meaning request files always gave
+// it, and the writer uses "0xAARRGGBB". The enumerated layout fields
+// (alignment, fitMode, stretchMode) take their names or numbers; the box is
+// boxWidth/boxHeight in units of 10 pixels or boxWidthPx/boxHeightPx in
+// pixels.
 // Floats that are not finite are written "nan", "inf" or "-inf". A string
 // that is not well-formed UTF-16 is written as an array of its 16-bit units.
 
@@ -21,6 +26,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "client/request.h"
 
@@ -35,8 +41,11 @@ class RequestFormatError : public std::runtime_error {
 // The whole request, every field present, two-space indented.
 std::string RequestToJson(const client::Request& request);
 
-// Sets the fields the document names; throws RequestFormatError.
-void ApplyRequestJson(std::string_view json, client::Request& request);
+// Sets the fields the document names; throws RequestFormatError. `notes`,
+// when given, receives a remark for each value read in a meaning a person
+// might not expect (a colour written #AARRGGBB), to show on standard error.
+void ApplyRequestJson(std::string_view json, client::Request& request,
+                      std::vector<std::string>* notes = nullptr);
 
 // Reads a request stream field by field as the host does; throws
 // RequestFormatError naming the field where the bytes ran out.

@@ -55,14 +55,16 @@ bool WaitUntil(pid_t pid, Clock::time_point deadline, int& status) {
 }  // namespace
 
 HostOutcome RunHost(const std::string& hostPath, const std::vector<std::string>& arguments,
-                    std::chrono::milliseconds timeout) {
+                    std::chrono::milliseconds timeout, int* startError) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(hostPath.c_str()));
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
   pid_t pid = 0;
-  if (posix_spawn(&pid, hostPath.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+  if (const int rc = posix_spawn(&pid, hostPath.c_str(), nullptr, nullptr, argv.data(), environ);
+      rc != 0) {
+    if (startError) *startError = rc;
     return HostOutcome::StartFailed;
   }
   int status = 0;

@@ -16,7 +16,9 @@ enum class HostOutcome {
 };
 
 // Runs `hostPath` with `arguments` (argv[1]...) and waits at most `timeout`.
+// When the host cannot be started, `startError` (if given) receives the
+// system's error number.
 HostOutcome RunHost(const std::string& hostPath, const std::vector<std::string>& arguments,
-                    std::chrono::milliseconds timeout);
+                    std::chrono::milliseconds timeout, int* startError = nullptr);
 
 }  // namespace calligo::client

@@ -1,6 +1,7 @@
 #pragma once
 // The whole road from the caller's side: encode the request, create a block
-// big enough for it and for the reply, run the host, decode the reply.
+// big enough for it and for the reply, run the host, decode the reply, and
+// say why when there is no picture.
 
 #include <chrono>
 #include <cstdint>
@@ -24,7 +25,33 @@ struct HostOptions {
   int64_t maxReplyPixels = int64_t{1} << 26;
 };
 
-// nullopt when the host wrote no reply (or could not be run).
-std::optional<Image> RenderWithHost(const Request& request, const HostOptions& options);
+// Why a request through the host gave no picture.
+enum class HostFailure {
+  None,
+  SharedMemory,  // the block could not be created or the request does not fit
+  StartFailed,   // the host program could not be started
+  Crashed,       // the host was ended by a signal
+  TimedOut,      // the host overran the time-out and was stopped
+  NoReply,       // the host ended without writing a reply
+};
+
+// A picture, or why there is none (`failure` and a message a person can act
+// on). Reads like std::optional<Image>.
+struct HostRender {
+  std::optional<Image> image;
+  HostFailure failure = HostFailure::None;
+  std::string message;
+
+  explicit operator bool() const { return image.has_value(); }
+  const Image& operator*() const { return *image; }
+  const Image* operator->() const { return &*image; }
+};
+
+HostRender RenderWithHost(const Request& request, const HostOptions& options);
+
+// The likely causes of a request giving no picture, one "  - ..." line each:
+// what the request itself shows (empty text, size, negative margin), then the
+// pixel budget `maxPixels`.
+std::string NoPictureReasons(const Request& request, int64_t maxPixels);
 
 }  // namespace calligo::client

@@ -2,28 +2,31 @@
 
 #include <cstring>
 
+#include "calligo/block_layout.h"
+
 namespace calligo::client {
 
 std::optional<Image> DecodeReply(std::span<const uint8_t> block) {
-  if (block.size() < 12) return std::nullopt;
+  using namespace block;
+  if (block.size() < kPixelsOffset) return std::nullopt;
   uint32_t status = 0;
   int32_t width = 0, height = 0;
-  std::memcpy(&status, block.data(), 4);
-  std::memcpy(&width, block.data() + 4, 4);
-  std::memcpy(&height, block.data() + 8, 4);
-  if (status != 1 || width <= 0 || height <= 0) return std::nullopt;
+  std::memcpy(&status, block.data() + kStatusOffset, 4);
+  std::memcpy(&width, block.data() + kWidthOffset, 4);
+  std::memcpy(&height, block.data() + kHeightOffset, 4);
+  if (status != kStatusReplied || width <= 0 || height <= 0) return std::nullopt;
   const uint64_t count = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
-  if (count > (block.size() - 12) / 4) return std::nullopt;
-  if (count >= 3) {
+  if (count > (block.size() - kPixelsOffset) / 4) return std::nullopt;
+  if (HasEndMarker(count)) {
     uint32_t marker = 0;
-    std::memcpy(&marker, block.data() + 4 * count, 4);
-    if (marker != 0xFFFFFFFFu) return std::nullopt;
+    std::memcpy(&marker, block.data() + EndMarkerOffset(count), 4);
+    if (marker != kEndMarker) return std::nullopt;
   }
   Image image;
   image.width = width;
   image.height = height;
   image.pixels.resize(count);
-  std::memcpy(image.pixels.data(), block.data() + 12, count * 4);
+  std::memcpy(image.pixels.data(), block.data() + kPixelsOffset, count * 4);
   return image;
 }
 

@@ -1,8 +1,7 @@
 #pragma once
-// The host's reply in the block: status 1 at 0, width at 4, height at 8, then
-// width*height straight 0xAARRGGBB pixels from byte 12, rows top down. The
-// word at byte offset 4*W*H (the pixel with index W*H-3) is the end marker
-// 0xFFFFFFFF when W*H >= 3.
+// The host's reply in the block (layout in calligo/block_layout.h): status 1,
+// width, height, then width*height straight 0xAARRGGBB pixels, rows top down,
+// with the end marker over the pixel with index W*H-3 when W*H >= 3.
 
 #include <cstdint>
 #include <optional>

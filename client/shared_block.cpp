@@ -11,6 +11,8 @@
 #include <random>
 #include <utility>
 
+#include "calligo/block_layout.h"
+
 namespace calligo::client {
 namespace {
 
@@ -84,10 +86,13 @@ void SharedBlock::SetWord(size_t offset, uint32_t value) {
 }
 
 bool SharedBlock::WriteRequest(std::span<const uint8_t> stream, uint32_t status) {
-  if (size_ < 8 || stream.size() > size_ - 8 || stream.size() > INT32_MAX) return false;
-  SetWord(0, status);
-  SetWord(4, static_cast<uint32_t>(stream.size()));
-  if (!stream.empty()) std::memcpy(data_ + 8, stream.data(), stream.size());
+  using namespace block;
+  if (size_ < kRequestOffset || stream.size() > size_ - kRequestOffset || stream.size() > INT32_MAX) {
+    return false;
+  }
+  SetWord(kStatusOffset, status);
+  SetWord(kRequestLengthOffset, static_cast<uint32_t>(stream.size()));
+  if (!stream.empty()) std::memcpy(data_ + kRequestOffset, stream.data(), stream.size());
   return true;
 }
 

@@ -1,23 +1,29 @@
 #!/usr/bin/env bash
 # Benchmarks. Builds nothing: `make bench` builds first.
 #
-#   scripts/bench.sh [BUILD] [--e2e | --micro] [--runs N] [--rounds R]
+#   scripts/bench.sh [BUILD] [--e2e | --micro] [--runs N] [--rounds R] [--base BASE]
 #
 # BUILD defaults to build-bench/. With no switch, runs the micro benchmarks
 # (every BUILD/*_bench program, briefly) and then the end-to-end table;
 # --micro runs only the micro benchmarks, at their full length; --e2e only
 # the table. --runs N: about N timed runs per command (default 30), taken in
-# --rounds R rounds (default 5).
+# --rounds R rounds (default 5). --base BASE: a build directory of an earlier
+# state whose calligo-host is timed beside this one on the same blocks.
 #
-# The end-to-end table times two requests, the standard one-line request and
-# a 200-character, 4-line mixed CJK/Latin request with the same style, each
-# served by these processes, all timed by hyperfine (-N, no shell) in one run:
+# The end-to-end table times three requests with the same style: the standard
+# one-line request, a 200-character, 4-line mixed CJK/Latin request, and that
+# text ten times (2000 characters, 40 lines), each served by these processes,
+# all timed by hyperfine (-N, no shell) in one run:
 #   calligo-host    the host process serving the request from a shared block
 #                   (made afresh before every run, outside the timing)
 #   caller + host   a caller program creating the block, writing the request,
 #                   starting the host and reading the reply
 #   ImageMagick     `convert` drawing the same picture from the same font file:
 #                   blurred offset shadow, stroke under the face, raw RGBA out
+#                   (not for 2000 characters: it takes seconds per run)
+#   libass          bench/libass_peer_main.cpp: the same picture as ASS events,
+#                   composited into an RGBA canvas of ink box + margin, raw out
+#   base host       with --base: the earlier state's calligo-host
 #   floor           a process that only starts, initialises fontconfig and
 #                   opens the font
 #   idle host       calligo-host started on a block that does not exist:
@@ -33,6 +39,7 @@ BUILD=build-bench
 MODE=both
 RUNS=30
 ROUNDS=5
+BASE=""
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --e2e) MODE=e2e ;;
@@ -47,6 +54,11 @@ while [[ $# -gt 0 ]]; do
       ROUNDS=$2
       shift
       ;;
+    --base)
+      [[ $# -ge 2 && -x "$2/calligo-host" ]] || { echo "bench: --base needs a build directory with calligo-host" >&2; exit 2; }
+      BASE=$2
+      shift
+      ;;
     -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     -*) echo "bench: unknown option $1 (see --help)" >&2; exit 2 ;;
     *) BUILD=$1 ;;
@@ -55,6 +67,7 @@ while [[ $# -gt 0 ]]; do
 done
 cd "$ROOT"
 [[ "$BUILD" = /* ]] || BUILD="$ROOT/$BUILD"
+if [[ -n "$BASE" && "$BASE" != /* ]]; then BASE="$ROOT/$BASE"; fi
 OUT="$ROOT/out/bench"
 mkdir -p "$OUT"
 # The fonts the tests see, whatever else is installed: every program below
@@ -94,8 +107,8 @@ LONG_LINES=(
 # The style of both requests: 100 px, red face, black stroke of width 20
 # (20/300 em = 6.667 px), shadow 50% black at distance 20 (6.667 px) and 45°
 # with blur radius 5, margin 25 (12.5 px each side).
-STYLE=(--font 黑体 --size 100 --face '#FFFF0000' --stroke '#FF000000:20'
-       --shadow '#80000000:20:45:5' --margin 25)
+STYLE=(--font 黑体 --size 100 --face '0xFFFF0000' --stroke '0xFF000000:20'
+       --shadow '0x80000000:20:45:5' --margin 25)
 # The same picture for ImageMagick: pixel sizes at 72 dpi, the text's top
 # left at the half margin, the shadow 6.667 * cos 45° = 4.7 px further right
 # and down, blurred with sigma = radius / 2 as the host's blur does.
@@ -140,7 +153,7 @@ need_tools() {
     echo "bench: missing ${missing[*]}; run scripts/install-deps.sh" >&2
     exit 1
   fi
-  for tool in calligo calligo-host floor make_block e2e_drive e2e_inprocess; do
+  for tool in calligo calligo-host floor make_block e2e_drive e2e_inprocess libass_peer; do
     if [[ ! -x "$BUILD/$tool" ]]; then
       echo "bench: $BUILD/$tool is missing; run 'make bench'" >&2
       exit 1
@@ -165,6 +178,9 @@ time_request() {
 
   "$BUILD/calligo" render --text "$text" "${STYLE[@]}" --dump-request "$request" \
     -o "$OUT/e2e-$key.png" >/dev/null
+  printf '%s' "$text" >"$WORK/$key.txt"
+  local libass_size
+  libass_size=$("$BUILD/libass_peer" "$WORK/$key.txt" "$WORK/$key-libass.raw")
   "$BUILD/make_block" "$block" "$request"
   "$BUILD/calligo-host" "$block"
   local size
@@ -189,6 +205,11 @@ time_request() {
   # The commands take turns in ROUNDS rounds, so that a change in the
   # machine's load while the table is made falls on all of them alike.
   local per_round=$(( (RUNS + ROUNDS - 1) / ROUNDS )) round warmup=3
+  local optional=()
+  if [[ $key != long2k ]]; then optional+=(--prepare true -n imagemagick "$convert_cmd"); fi
+  if [[ -n "$BASE" ]]; then
+    optional+=(--prepare "$BUILD/make_block $block $request" -n base-host "$BASE/calligo-host $block")
+  fi
   echo "timing the $key request (${width}x${height}): $ROUNDS rounds of $per_round runs per command..." >&2
   : >"$OUT/e2e-$key.log"
   for round in $(seq "$ROUNDS"); do
@@ -196,7 +217,8 @@ time_request() {
       --export-json "$OUT/e2e-$key-$round.json" \
       --prepare "$BUILD/make_block $block $request" -n host "$BUILD/calligo-host $block" \
       --prepare true -n drive "$BUILD/e2e_drive $request $BUILD/calligo-host" \
-      --prepare true -n imagemagick "$convert_cmd" \
+      "${optional[@]}" \
+      --prepare true -n libass "$BUILD/libass_peer $WORK/$key.txt $WORK/$key-libass.raw" \
       --prepare true -n floor "$BUILD/floor" \
       --prepare true -n idle-host "$BUILD/calligo-host $block-absent" \
       --prepare true -n start "$TRUE_PROGRAM" \
@@ -212,9 +234,12 @@ time_request() {
     echo "bench: a timed calligo-host run wrote no reply for the $key request" >&2
     exit 1
   fi
-  # ImageMagick's picture next to the host's, to compare by eye.
-  convert -size "${width}x${height}" -depth 8 "RGBA:$WORK/$key-im.raw" \
-    "$OUT/e2e-$key-imagemagick.png"
+  # The peers' pictures next to the host's, to compare by eye.
+  if [[ $key != long2k ]]; then
+    convert -size "${width}x${height}" -depth 8 "RGBA:$WORK/$key-im.raw" \
+      "$OUT/e2e-$key-imagemagick.png"
+  fi
+  convert -size "${libass_size/ /x}" -depth 8 "RGBA:$WORK/$key-libass.raw" "$OUT/e2e-$key-libass.png"
 }
 
 run_e2e() {
@@ -229,18 +254,22 @@ run_e2e() {
   rm -f "$OUT"/e2e-*.json
   local long_text
   long_text=$(printf '%s\n' "${LONG_LINES[@]}")
+  local long2k_text="$long_text" i
+  for i in 2 3 4 5 6 7 8 9 10; do long2k_text+=$'\n'"$long_text"; done
   time_request standard "$STANDARD_TEXT"
   time_request long "$long_text"
+  time_request long2k "$long2k_text"
 
   echo "timing the in-process runs..." >&2
   in_background "$BUILD/e2e_inprocess" --runs "$((RUNS * 2))" "$WORK/standard.req" "$WORK/long.req" \
-    >"$WORK/inprocess.txt"
+    "$WORK/long2k.req" >"$WORK/inprocess.txt"
 
   python3 - "$OUT" "$WORK" <<'PY' | tee "$OUT/e2e.txt"
 import glob, json, re, statistics, sys
 out, work = sys.argv[1], sys.argv[2]
-keys = ["standard", "long"]
-heads = {"standard": "standard (1 line)", "long": "200 chars, 4 lines"}
+keys = ["standard", "long", "long2k"]
+heads = {"standard": "standard (1 line)", "long": "200 chars, 4 lines",
+         "long2k": "2000 chars, 40 lines"}
 
 # rounds[k]: one {command: hyperfine result} per round.
 rounds = {}
@@ -249,6 +278,9 @@ for k in keys:
     for path in sorted(glob.glob(f"{out}/e2e-{k}-*.json")):
         with open(path) as f:
             rounds[k].append({r["command"]: r for r in json.load(f)["results"]})
+
+def has(k, name):
+    return all(name in r for r in rounds[k])
 
 def times(k, name):
     return [t for r in rounds[k] for t in r[name]["times"]]
@@ -281,36 +313,46 @@ with open(f"{work}/inprocess.txt") as f:
 size = {k: open(f"{work}/{k}.size").read().split() for k in keys}
 
 rows = [("picture", {k: "x".join(size[k]) for k in keys})]
-labels = [("host", "calligo-host process"), ("drive", "caller + host"),
-          ("imagemagick", "ImageMagick convert"), ("floor", "floor: start, fontconfig, font"),
+labels = [("host", "calligo-host process"), ("base-host", "base calligo-host (--base)"),
+          ("drive", "caller + host"), ("imagemagick", "ImageMagick convert"),
+          ("libass", "libass peer"), ("floor", "floor: start, fontconfig, font"),
           ("idle-host", "calligo-host, no request"), ("start", "bare process start")]
+labels = [(n, l) for n, l in labels if any(has(k, n) for k in keys)]
 for name, label in labels:
     rows.append((label, {k: f"{1000 * statistics.median(times(k, name)):7.1f} ms"
-                            f"  (cpu {cpu_ms(k, name):6.1f})" for k in keys}))
+                            f"  (cpu {cpu_ms(k, name):6.1f})" if has(k, name) else "-"
+                         for k in keys}))
 rows.append(("in-process render, warm", {k: f"{inproc[k]['median']:7.1f} ms" for k in keys}))
 rows.append(("in-process render, first", {k: f"{inproc[k]['first']:7.1f} ms" for k in keys}))
 
 def ratio_cell(k, a, b, verdict, cpu=False):
+    if not (has(k, a) and has(k, b)):
+        return "-"
     mid, lo, hi = ratio(k, a, b, cpu)
-    return f"{mid:5.2f}x [{lo:5.2f}-{hi:5.2f}] {verdict(mid)}"
+    return f"{mid:5.2f}x [{lo:5.2f}-{hi:5.2f}] {verdict(k, mid)}".rstrip()
 
+# Aims per request: (numerator, denominator, label, {key: largest ratio}).
+aims = [("host", "libass", "host / libass", {"standard": 0.5, "long": 0.35}),
+        ("host", "floor", "host / floor", {"standard": 1.0}),
+        ("host", "base-host", "host / base host", {"long2k": 0.3}),
+        ("imagemagick", "host", "ImageMagick / host", {})]
 for cpu in (False, True):
     what = "cpu" if cpu else "wall"
-    rows.append((f"ImageMagick / host, {what} (aim >= 10)",
-                 {k: ratio_cell(k, "imagemagick", "host",
-                                lambda r: "ok" if r >= 10 else "low", cpu) for k in keys}))
-    rows.append((f"host / floor, {what} (aim <= 1.5, standard)",
-                 {k: ratio_cell(k, "host", "floor",
-                                lambda r: ("ok" if r <= 1.5 else "high") if k == "standard" else "",
-                                cpu)
-                  for k in keys}))
+    for a, b, label, aim in aims:
+        if not any(has(k, b) for k in keys):
+            continue
+        note = ", ".join(f"{heads[k].split(' (')[0].split(',')[0]} <= {v}" for k, v in aim.items())
+        rows.append((f"{label}, {what}" + (f" (aim {note})" if note else ""),
+                     {k: ratio_cell(k, a, b,
+                                    lambda k, r, aim=aim: ("ok" if r <= aim[k] else "high")
+                                    if k in aim else "", cpu) for k in keys}))
 
 w0 = max(len(r[0]) for r in rows)
 w = {k: max(len(heads[k]), *(len(r[1][k]) for r in rows)) for k in keys}
 print(f"{'':{w0}}  " + "  ".join(f"{heads[k]:>{w[k]}}" for k in keys))
 for label, cells in rows:
     print((f"{label:{w0}}  " + "  ".join(f"{cells[k]:>{w[k]}}" for k in keys)).rstrip())
-n = min(len(times(k, name)) for k in keys for name, _ in labels)
+n = min(len(times(k, name)) for k in keys for name, _ in labels if has(k, name))
 print(f"wall-clock medians of {n} runs per command in {len(rounds['standard'])} rounds"
       f" (hyperfine -N); cpu = user + system;")
 print("ratios: median [min-max] over the rounds of the ratio within each round (wall: of medians,"

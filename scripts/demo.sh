@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
-# Renders out/demo.png (the standard request) and docs/gallery.png, a
-# labelled contact sheet of every layer and layout feature, with the calligo
-# command in BUILD (default build/). Builds nothing: `make demo` builds first.
-# Every picture and every label on the sheet is rendered by calligo itself;
-# ImageMagick only places the tiles. The tiles also land in docs/examples/
-# for the README.
+# Renders the demo with the calligo command in BUILD (default build/): the
+# standard request (out/demo.png), a labelled contact sheet of every layer
+# and layout feature (out/gallery.png) and each tile alone (out/examples/).
+# It writes under out/ only (or OUT=DIR): a demo run leaves the tracked tree
+# as it was. --docs then copies the pictures over the ones the README shows
+# (docs/gallery.png, docs/examples/): `make docs-pictures` does that, on
+# purpose, when the pictures should change.
+# Builds nothing: `make demo` builds first. Every picture and every label on
+# the sheet is rendered by calligo itself; ImageMagick only places the tiles.
 set -euo pipefail
 
-BUILD=${1:-build}
+BUILD=build
+DOCS=0
+for arg in "$@"; do
+  case $arg in
+    --docs) DOCS=1 ;;
+    *) BUILD=$arg ;;
+  esac
+done
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
+OUT=${OUT:-out}
 CALLIGO="$BUILD/calligo"
 if [[ ! -x "$CALLIGO" ]]; then
   echo "demo: $CALLIGO is missing; run 'make demo' (it builds first)" >&2
@@ -21,15 +32,28 @@ done
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
-mkdir -p out docs/examples
+mkdir -p "$OUT/examples"
 
-render() { "$CALLIGO" render "$@" >/dev/null; }
+# calligo's report (FILE: WxH) is left out; a failure's message is shown.
+render() {
+  local messages
+  if ! messages=$("$CALLIGO" render "$@" 2>&1); then
+    echo "$messages" >&2
+    return 1
+  fi
+}
 
 # The standard request.
 render --text '你好，世界！Hello' --font 黑体 --size 100 --face red --stroke black:20 \
-  --shadow '#80000000:20:45:5' --margin 25 -o out/demo.png
-cp out/demo.png docs/examples/standard.png
-echo "out/demo.png"
+  --shadow '#00000080:20:45:5' --margin 25 -o "$OUT/demo.png"
+cp "$OUT/demo.png" "$OUT/examples/standard.png"
+echo "$OUT/demo.png"
+
+# The README's first command, and a title card on a fixed canvas.
+render '你好' --background white -o "$OUT/examples/hello.png"
+render 'Calligo' --font 'DejaVu Serif' --bold --size 200 --face white --stroke '#5A2A00':20 \
+  --shadow 'rgba(0,0,0,0.5):20:45:6' --canvas 640x240 --gravity center --background '#1D2B53' --fit \
+  -o "$OUT/examples/card.png"
 
 CARD='#F3EFE6'
 INK='#2B2B2B'
@@ -44,7 +68,7 @@ tile() {
   local name=$1 title=$2 shown=$3
   shift 4
   render "$@" -o "$WORK/$name.png"
-  cp "$WORK/$name.png" "docs/examples/$name.png"
+  cp "$WORK/$name.png" "$OUT/examples/$name.png"
   render --text "$title" --font 'DejaVu Sans' --bold --size 21 --face "$INK" --margin 4 --whole-text \
     -o "$WORK/$name-title.png"
   render --text "$shown" --font 'DejaVu Sans Mono' --size 15 --face '#6A5F4F' --margin 4 --whole-text \
@@ -67,10 +91,10 @@ WRAPPED='Calligo 排版 lays text out by hand'
 # Layers, back to front.
 tile face 'Face' '--face crimson' -- --text "$T" --face crimson
 tile stroke 'Stroke' '--stroke black:20' -- --text "$T" --face gold --stroke black:20
-tile outer 'Outer stroke' '--outer-stroke orange:80:2' -- --text "$T" --face white --stroke black:16 --outer-stroke orange:80:2
+tile outer 'Outer stroke' '--outer-stroke orange:80:2 --margin 40' -- --text "$T" --face white --stroke black:16 --outer-stroke orange:80:2 --margin 40
 tile hollow 'Hollow face' '--hollow --stroke navy:16' -- --text "$T" --hollow --stroke navy:16
-tile shadow45 'Shadow at 45°' '--shadow #80000000:30:45:5' -- --text "$T" --face '#E03020' --stroke black:12 --shadow '#80000000:30:45:5'
-tile shadow135 'Shadow at 135°' '--shadow #A0203080:30:135:3' -- --text "$T" --face '#F0C020' --stroke '#203080':12 --shadow '#A0203080:30:135:3'
+tile shadow45 'Shadow at 45°' '--shadow #00000080:30:45:5 --margin 40' -- --text "$T" --face '#E03020' --stroke black:12 --shadow '#00000080:30:45:5' --margin 40
+tile shadow135 'Shadow at 135°' '--shadow #203080A0:30:135:3 --margin 40' -- --text "$T" --face '#F0C020' --stroke '#203080':12 --shadow '#203080A0:30:135:3' --margin 40
 tile shadow270 'Shadow at 270°, unblurred' '--shadow #F07060:40:270:0 --margin 40' -- --text "$T" --face white --stroke teal:12 --shadow '#F07060:40:270:0' --margin 40
 tile blur 'Final blur' '--blur 4' -- --text "$T" --face '#3060D0' --stroke white:16 --blur 4
 tile background 'Background' '--background #1D2B53' -- --text "$T" --face '#FFEC27' --background '#1D2B53'
@@ -90,14 +114,23 @@ tile whole 'Whole text, italic' '--whole-text --italic --font "DejaVu Serif"' --
 
 # The heading, also rendered by calligo.
 render --text 'Calligo' --font 'DejaVu Serif' --bold --size 110 --face '#FFF4D6' --stroke '#5A2A00':24 \
-  --outer-stroke '#E0A030:90:2' --shadow '#70000000:40:60:6' --margin 30 -o "$WORK/heading.png"
+  --outer-stroke '#E0A030:90:2' --shadow '#00000070:40:60:6' --margin 60 -o "$WORK/heading.png"
 render --text 'styled text in, pixels out — every picture and label on this sheet is rendered by calligo' \
   --font 'DejaVu Sans' --size 22 --face '#5A4A3A' --margin 4 -o "$WORK/subheading.png"
 
 montage "${TILES[@]}" -tile 3x -geometry +10+10 -background '#DDD6C8' "$WORK/grid.png"
 GRID_W=$(identify -format '%w' "$WORK/grid.png")
+# +repage: the appended picture must not keep the heading's page size, which
+# -extent would otherwise take for the height and cut the subheading off.
 convert "$WORK/heading.png" "$WORK/subheading.png" -background '#DDD6C8' -gravity center -append \
-  -extent "${GRID_W}x" "$WORK/head.png"
+  +repage -extent "${GRID_W}x" "$WORK/head.png"
 convert "$WORK/head.png" "$WORK/grid.png" -background '#DDD6C8' -gravity center -append \
-  -bordercolor '#DDD6C8' -border 12 docs/gallery.png
-echo "docs/gallery.png"
+  -bordercolor '#DDD6C8' -border 12 "$OUT/gallery.png"
+echo "$OUT/gallery.png"
+
+if ((DOCS)); then
+  mkdir -p docs/examples
+  cp "$OUT/gallery.png" docs/gallery.png
+  cp "$OUT"/examples/*.png docs/examples/
+  echo "docs/gallery.png docs/examples/ (from $OUT/)"
+fi

@@ -7,12 +7,12 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config git
   libfontconfig-dev libfreetype-dev libharfbuzz-dev libicu-dev
-  libpng-dev libcli11-dev nlohmann-json3-dev
+  libpng-dev libwebp-dev libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev
   fonts-noto-cjk fonts-dejavu-core fonts-liberation2
   clang libclang-rt-14-dev
-  hyperfine imagemagick python3
+  hyperfine imagemagick python3 bash-completion libass-dev
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "engine/text_preparation.h"
+#include "platform/utf16.h"
 
 namespace calligo {
 
@@ -12,14 +13,9 @@ using platform::RectF;
 
 namespace {
 
-bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
-
 // The low half of a surrogate pair is measured as part of its high half and
-// holds no character of its own.
-bool IsTrailingHalf(std::u16string_view text, size_t k) {
-  return k > 0 && k < text.size() && IsLowSurrogate(text[k]) && IsHighSurrogate(text[k - 1]);
-}
+// holds no character of its own (platform::IsTrailingHalf).
+using platform::IsTrailingHalf;
 
 float Along(const RectF& r, bool vertical) { return vertical ? r.y : r.x; }
 float Extent(const RectF& r, bool vertical) { return vertical ? r.height : r.width; }

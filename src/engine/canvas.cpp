@@ -46,6 +46,11 @@ void StretchToBox(platform::SizeF& size, LayoutInfo& layout) {
   layout.scaleY = ClampScale(layout.scaleY);
 }
 
+float MarginShift(const LayoutInfo& layout) {
+  const auto m = TruncToInt32(layout.margin);
+  return m ? static_cast<float>(*m) * 0.5f : 0.0f;
+}
+
 std::optional<CanvasSize> CanvasFromMeasured(platform::SizeF size, const FontInfo& font,
                                              const LayoutInfo& layout, CharBoxList& boxes) {
   const auto w = TruncToInt32(size.width + 1.0f);
@@ -67,7 +72,7 @@ std::optional<CanvasSize> CanvasFromMeasured(platform::SizeF size, const FontInf
   if (width < 0 || height < 0 || width > kMax || height > kMax) return std::nullopt;
 
   if (*m != 0) {
-    const float half = static_cast<float>(*m) * 0.5f;
+    const float half = MarginShift(layout);
     for (platform::RectF& box : boxes) {
       if (platform::IsEmptyBox(box)) continue;
       box.x += half;

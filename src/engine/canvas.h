@@ -31,6 +31,11 @@ void ScaleIntoBox(platform::SizeF& size, LayoutInfo& layout);
 // (1 in vertical text, 2 in horizontal text, 3 in both).
 void StretchToBox(platform::SizeF& size, LayoutInfo& layout);
 
+// What the text moves right and down by to leave the margin on both sides:
+// half the integer part of the margin (0 when the margin is not a number in
+// the 32-bit range, which no canvas is made for).
+float MarginShift(const LayoutInfo& layout);
+
 // Canvas size in whole pixels: measured size + 1, the italic allowance
 // (after the text along its lines), and the integer part of the margin on
 // both axes. When the margin is not 0 every non-empty box moves by half of

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "platform/graphics.h"
 #include "platform/region.h"
 #include "platform/string_format.h"
+#include "platform/utf16.h"
 
 namespace calligo {
 
@@ -18,11 +20,8 @@ using platform::RectF;
 std::u16string MeasuringCopy(std::u16string_view text) {
   std::u16string copy(text);
   for (size_t i = 0; i < copy.size(); ++i) {
-    const char16_t u = text[i];
-    if (u <= 0x80) continue;
-    const bool trailingHalf = u >= 0xDC00 && u <= 0xDFFF && i > 0 && text[i - 1] >= 0xD800 &&
-                              text[i - 1] <= 0xDBFF;
-    copy[i] = trailingHalf ? kZeroWidthStandIn : kFullWidthStandIn;
+    if (text[i] <= 0x80) continue;
+    copy[i] = platform::IsTrailingHalf(text, i) ? kZeroWidthStandIn : kFullWidthStandIn;
   }
   return copy;
 }
@@ -52,6 +51,34 @@ platform::PointF MinimumCorner(const CharBoxList& boxes) {
   return corner;
 }
 
+namespace {
+
+// One axis of NormalisingCorner: `lowest` and `highest` are the arranged
+// boxes' least start and greatest end, `length` the measured size.
+float NormalisingStart(float measured, float lowest, float highest, float length) {
+  float start = std::min(measured, lowest);
+  const float farthest = highest - length;  // puts the farthest end at the far edge
+  if (start < farthest && farthest <= lowest) start = farthest;
+  return start;
+}
+
+}  // namespace
+
+platform::PointF NormalisingCorner(platform::PointF measured, const CharBoxList& arranged,
+                                   SizeF measuredSize) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  platform::PointF lowest{kInf, kInf};
+  platform::PointF highest{-kInf, -kInf};
+  for (const RectF& b : arranged) {
+    if (b.width < kMinCornerBoxLength || b.height < kMinCornerBoxLength) continue;
+    lowest = {std::min(lowest.x, b.x), std::min(lowest.y, b.y)};
+    highest = {std::max(highest.x, b.x + b.width), std::max(highest.y, b.y + b.height)};
+  }
+  if (lowest.x == kInf) return measured;
+  return {NormalisingStart(measured.x, lowest.x, highest.x, measuredSize.width),
+          NormalisingStart(measured.y, lowest.y, highest.y, measuredSize.height)};
+}
+
 bool CLumTextBase::ArrangeChars(CharBoxList& boxes, const std::u16string& text, SizeF&,
                                 RectF& bounds, size_t n, int32_t firstPass) {
   if (fontInfo == nullptr || layoutInfo == nullptr) return false;
@@ -62,7 +89,8 @@ bool CLumTextBase::ArrangeChars(CharBoxList& boxes, const std::u16string& text, 
 // One box per UTF-16 unit, measured in batches of at most 32 character
 // ranges (the most a format takes), each batch over the whole text, then
 // arranged for spacing and alignment and moved so the text starts at the
-// measured minimum corner.
+// measured minimum corner, or further where the arrangement moved a box
+// before it.
 bool CLumTextBase::MeasureChars(CharBoxList& boxes, SizeF& measuredSize,
                                 platform::Graphics& graphics, const std::u16string& text,
                                 int32_t firstPass) {
@@ -113,10 +141,11 @@ bool CLumTextBase::MeasureChars(CharBoxList& boxes, SizeF& measuredSize,
     }
   }
 
-  const platform::PointF corner = MinimumCorner(boxes);
+  const platform::PointF measured = MinimumCorner(boxes);
   RectF bounds{};
   if (!ArrangeChars(boxes, text, measuredSize, bounds, n, firstPass)) return false;
   measuredSize = {bounds.width, bounds.height};
+  const platform::PointF corner = NormalisingCorner(measured, boxes, measuredSize);
   for (RectF& box : boxes) {
     box.x -= corner.x;
     box.y -= corner.y;

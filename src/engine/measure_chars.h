@@ -40,4 +40,20 @@ platform::RectF SanitizeMeasuredBox(platform::RectF box);
 // and later boxes can only lower it.
 platform::PointF MinimumCorner(const CharBoxList& boxes);
 
+// The corner every box is moved by after the arrangement, per axis. Spacing
+// and alignment may move a box before the measured corner (far or centred
+// lines with character spacing, columns pushed left by line spacing, negative
+// spacing): the corner is then the lowest start over the arranged boxes at
+// least 1 × 1 pixel, so that box starts the canvas. The measured size already
+// spans from that box, so the canvas keeps its size, and where no box moved
+// before the measured corner nothing changes.
+// The other way round, boxes may all move away from the measured corner while
+// it lies before the origin (columns pushed right by negative line spacing in
+// vertical text, whose later columns are measured left of the origin); the
+// measured size, which starts at the origin or the lowest box, no longer
+// reaches back to that corner, and the corner then moves up just so far that
+// the farthest box ends at the far edge of the measured size.
+platform::PointF NormalisingCorner(platform::PointF measured, const CharBoxList& arranged,
+                                   platform::SizeF measuredSize);
+
 }  // namespace calligo

@@ -4,13 +4,11 @@
 #include <vector>
 
 #include "engine/lum_text_base.h"
+#include "platform/utf16.h"
 
 namespace calligo {
 
 namespace {
-
-bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 // Joins `lines` last to first with CR LF between them. Building the list and
 // joining once keeps line reversal linear in the length of the text.
@@ -85,7 +83,7 @@ void ReverseUnits(std::u16string& line) {
   std::reverse(line.begin(), line.end());
   // A pair reads low, high after the reversal: swap it back.
   for (size_t i = 0; i + 1 < line.size(); ++i) {
-    if (IsLowSurrogate(line[i]) && IsHighSurrogate(line[i + 1])) {
+    if (platform::IsLowSurrogate(line[i]) && platform::IsHighSurrogate(line[i + 1])) {
       std::swap(line[i], line[i + 1]);
       ++i;
     }
@@ -156,7 +154,14 @@ std::u16string PrepareFrom(std::u16string_view source, const LayoutInfo& layout)
       if (rc != ReadingCase::kPlain) cur.pop_back();
       endLine(true);
     }
-    if (k == perLine && u != kCR && i + 1 < n && source[i + 1] != kCR) endLine(false);
+    if (k != perLine) continue;
+    // A wrap point between the two halves of a surrogate pair moves behind
+    // the pair: the line takes its low half too, which still counts.
+    if (platform::StartsPair(source, i)) {
+      cur += source[++i];
+      ++k;
+    }
+    if (u != kCR && i + 1 < n && source[i + 1] != kCR) endLine(false);
   }
 
   if (rc == ReadingCase::kLineReversal) {

@@ -3,6 +3,15 @@
 // carries the whole run and returns false, so no message loop follows;
 // ExitInstance shuts the platform down. The exit code carries no information;
 // the block's status word does.
+//
+// However the run ends early, it ends without a reply and with the block as
+// the caller left it, because only the final pass writes into the block:
+//   - past the deadline (CALLIGO_TIME_LIMIT seconds, default 60), whatever the
+//     host is doing, even waiting in a system call;
+//   - when memory runs out anywhere (an allocation that fails ends the
+//     process at once instead of unwinding through code that cannot take it);
+//   - on any other exception that reaches the top of the run;
+//   - when the block loses its pages under the host (SIGBUS).
 
 #include <string>
 
@@ -10,8 +19,8 @@ namespace calligo {
 
 class CCalligoApp {
  public:
-  // Starts the platform, serves the request in the block named by the first
-  // argument and releases everything. Always false.
+  // Starts the deadline and the platform, serves the request in the block
+  // named by the first argument and releases everything. Always false.
   bool InitInstance(int argc, const char* const* argv);
   // Shuts the platform down; the process's exit code (always 0).
   int ExitInstance();
@@ -20,5 +29,16 @@ class CCalligoApp {
 // The block name from the command line: the first argument after the program
 // name with surrounding white space removed; empty without one.
 std::string BlockNameFromArguments(int argc, const char* const* argv);
+
+inline constexpr double kDefaultTimeLimitSeconds = 60;
+// Longer limits are cut to this (about 31 years): the timer cannot hold any
+// length, and no run needs more.
+inline constexpr double kLongestTimeLimitSeconds = 1e9;
+
+// The deadline in seconds from the CALLIGO_TIME_LIMIT setting (null when not
+// set): a positive decimal number, surrounding blanks allowed, at most
+// kLongestTimeLimitSeconds (longer ones are cut to it). Anything else (empty,
+// zero, negative, not a number, trailing text) gives the default.
+double TimeLimitSeconds(const char* setting);
 
 }  // namespace calligo

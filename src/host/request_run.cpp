@@ -5,12 +5,13 @@
 #include <cstring>
 #include <utility>
 
-#include <sys/mman.h>
-#include <unistd.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include "engine/lum_text_base.h"
 #include "platform/checked.h"
 #include "platform/platform.h"
+#include "render/layer_bitmap.h"
 #include "request/request_records.h"
 
 namespace calligo {
@@ -94,25 +95,36 @@ void WriteReplyFrame(std::span<uint8_t> block, uint32_t width, uint32_t height) 
   PutWord(block, 0, kReplyStatusDone);
 }
 
-// Clears the first `bytes` bytes of the reply's pixel area. In a mapped
-// block the pages are first made present in one call: taking one fault per
-// 4 KiB page as the clearing reaches it costs about twice as much. Where the
-// call is not available or the block is not page-aligned memory, the
-// clearing faults the pages in by itself.
-void ClearReplyArea(std::span<uint8_t> block, size_t bytes) {
-#ifdef MADV_POPULATE_WRITE
-  const long pageSize = sysconf(_SC_PAGESIZE);
-  if (pageSize > 0) {
-    const uintptr_t page = static_cast<uintptr_t>(pageSize);
-    const uintptr_t start = reinterpret_cast<uintptr_t>(block.data());
-    if (start % page == 0) {
-      const size_t used = kReplyHeaderBytes + bytes;
-      madvise(block.data(), (used + page - 1) / page * page, MADV_POPULATE_WRITE);
+// Holds every asynchronous signal (requests to end, the deadline's alarm)
+// for as long as it lives; faults (SIGBUS, SIGSEGV, ...) stay deliverable,
+// as holding them would not stop them. Held signals arrive when it goes.
+class HeldSignals {
+ public:
+  HeldSignals() {
+    sigset_t held;
+    sigfillset(&held);
+    for (int fault : {SIGBUS, SIGSEGV, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS}) {
+      sigdelset(&held, fault);
     }
+    pthread_sigmask(SIG_BLOCK, &held, &previous_);
   }
-#endif
-  std::memset(block.data() + kReplyHeaderBytes, 0, bytes);
-}
+  ~HeldSignals() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+// Memory this process owns: nothing to reserve, nothing can change it.
+class OwnMemory final : public ReplyBlock {
+ public:
+  explicit OwnMemory(std::span<uint8_t> bytes) : bytes_(bytes) {}
+  std::span<uint8_t> Bytes() const override { return bytes_; }
+
+ private:
+  std::span<uint8_t> bytes_;
+};
 
 }  // namespace
 
@@ -131,6 +143,10 @@ std::vector<std::u16string> SplitAtDelimiter(std::u16string_view text,
 }
 
 std::u16string ReverseLineOrder(std::u16string_view preparedText) {
+  // The closing CR ends the text, not its last line: kept, it would stand
+  // before the CR LF behind that line once the lines are reversed, and break
+  // the text a second time there (an empty line).
+  if (!preparedText.empty() && preparedText.back() == u'\r') preparedText.remove_suffix(1);
   const std::vector<std::u16string> pieces = SplitAtDelimiter(preparedText, u"\r\n");
   std::u16string out;
   for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
@@ -146,70 +162,82 @@ std::optional<platform::Bitmap> RenderRequest(std::span<const uint8_t> stream, i
   });
 }
 
-bool WriteReply(std::span<uint8_t> block, const platform::Bitmap& bitmap) {
-  const int64_t width = bitmap.Width();
-  const int64_t height = bitmap.Height();
-  if (!ReplyFits(block.size(), width, height)) return false;
+void WriteFinalPicture(const platform::Bitmap& canvas, std::span<uint8_t> replyPixels) {
+  const size_t count = static_cast<size_t>(canvas.Width()) * static_cast<size_t>(canvas.Height());
+  if (canvas.Pixels() == nullptr || replyPixels.size() < count * 4) return;
+  const uint32_t* const source = canvas.Pixels();
+  uint8_t* const dest = replyPixels.data();
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t premultiplied = source[i];
+    const uint32_t alpha = premultiplied >> 24;
+    const uint32_t straight = alpha == 255 ? premultiplied
+                              : alpha == 0 ? 0x00FFFFFFu
+                                           : platform::Unpremultiply(premultiplied);
+    std::memcpy(dest + 4 * i, &straight, sizeof straight);
+  }
+}
 
-  // Pixels and marker first, header after, status word last: a reply that is
-  // cut short never carries status 1.
-  bitmap.CopyStraightArgb(block.data() + kReplyHeaderBytes, static_cast<size_t>(width) * 4);
-  WriteReplyFrame(block, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+bool FinishReply(ReplyBlock& block, const platform::Bitmap& canvas) {
+  const int64_t width = canvas.Width();
+  const int64_t height = canvas.Height();
+  const std::span<uint8_t> bytes = block.Bytes();
+  if (!ReplyFits(bytes.size(), width, height)) return false;
+  const size_t pixelBytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+
+  const HeldSignals held;
+  if (!block.Intact()) return false;
+  WriteFinalPicture(canvas, bytes.subspan(kReplyHeaderBytes, pixelBytes));
+  // A block shrunk and grown back while the pixels went in has lost some of
+  // them: no status word for a torn picture.
+  if (!block.Intact()) return false;
+  WriteReplyFrame(bytes, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
   return true;
 }
 
-bool ServeRequest(std::span<uint8_t> block) {
-  if (block.size() < 8) return false;
+bool WriteReply(std::span<uint8_t> block, const platform::Bitmap& bitmap) {
+  OwnMemory memory(block);
+  return FinishReply(memory, bitmap);
+}
+
+bool ServeRequest(ReplyBlock& block) {
+  const std::span<uint8_t> bytes = block.Bytes();
+  if (bytes.size() < 8) return false;
   int32_t length = 0;
-  std::memcpy(&length, block.data() + 4, sizeof length);
+  std::memcpy(&length, bytes.data() + 4, sizeof length);
   if (length <= kMinRequestLength) return false;
   // A length beyond the block is read only as far as the block goes.
-  const size_t available = block.size() - 8;
+  const size_t available = bytes.size() - 8;
   const std::span<const uint8_t> stream =
-      block.subspan(8, std::min(static_cast<size_t>(length), available));
+      bytes.subspan(8, std::min(static_cast<size_t>(length), available));
 
   const int64_t maxPixels =
-      block.size() < kReplyHeaderBytes
+      bytes.size() < kReplyHeaderBytes
           ? 0
-          : std::min<int64_t>(static_cast<int64_t>((block.size() - kReplyHeaderBytes) / 4),
+          : std::min<int64_t>(static_cast<int64_t>((bytes.size() - kReplyHeaderBytes) / 4),
                               platform::kMaxBitmapPixels);
 
-  // The canvas is drawn straight into the reply's pixel area, which starts
-  // 4-byte aligned in the page-aligned mapped block; a block elsewhere that
-  // leaves it unaligned takes the road through a separate bitmap. Until the canvas size is known
-  // nothing is written; from then on the reply is always completed. The area
-  // is cleared first: it holds the request and whatever else the caller left.
-  uint8_t* const replyArea = block.data() + kReplyHeaderBytes;
-  if (reinterpret_cast<uintptr_t>(replyArea) % alignof(uint32_t) != 0) {
-    const std::optional<platform::Bitmap> separate = RenderRequest(stream, maxPixels);
-    return separate && WriteReply(block, *separate);
-  }
-  uint32_t* const replyPixels = reinterpret_cast<uint32_t*>(replyArea);
-  std::optional<platform::Bitmap> bitmap =
+  // The canvas lives in memory of its own (on huge pages when large), so the
+  // block keeps the request until the final pass. The reply area is reserved
+  // as soon as the canvas size is known: a block that cannot back the reply
+  // fails before anything is painted.
+  std::optional<render::LayerBitmap> canvas;
+  std::optional<platform::Bitmap> picture =
       RunRequest(stream, maxPixels, [&](int32_t width, int32_t height) {
-        std::optional<platform::Bitmap> wrapped;
-        if (ReplyFits(block.size(), width, height)) {
-          wrapped = platform::Bitmap::Wrap(replyPixels, width, height);
-          if (wrapped) {
-            ClearReplyArea(block, static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-          }
-        }
-        return wrapped;
+        std::optional<platform::Bitmap> view;
+        if (!ReplyFits(bytes.size(), width, height)) return view;
+        const size_t replyBytes =
+            kReplyHeaderBytes + static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+        if (!block.Reserve(replyBytes)) return view;
+        canvas = render::LayerBitmap::Create(width, height);
+        if (canvas) view = platform::Bitmap::Wrap(canvas->Image().Pixels(), width, height);
+        return view;
       });
-  if (!bitmap) return false;
+  return picture && FinishReply(block, *picture);
+}
 
-  // Premultiplied to straight ARGB in place, then marker and header.
-  const size_t pixelCount =
-      static_cast<size_t>(bitmap->Width()) * static_cast<size_t>(bitmap->Height());
-  uint32_t* const pixels = bitmap->Pixels();
-  for (size_t i = 0; i < pixelCount; ++i) {
-    const uint32_t alpha = pixels[i] >> 24;
-    if (alpha == 255) continue;
-    pixels[i] = alpha == 0 ? 0x00FFFFFFu : platform::Unpremultiply(pixels[i]);
-  }
-  WriteReplyFrame(block, static_cast<uint32_t>(bitmap->Width()),
-                  static_cast<uint32_t>(bitmap->Height()));
-  return true;
+bool ServeRequest(std::span<uint8_t> block) {
+  OwnMemory memory(block);
+  return ServeRequest(memory);
 }
 
 std::optional<RenderedImage> RenderRequestInProcess(std::span<const uint8_t> stream) {

@@ -4,21 +4,27 @@
 // Character mode places each character alone, centred in the box that
 // measurement gave its UTF-16 unit, so a box never receives more than its own
 // character; a surrogate pair is one character and goes whole into its high
-// unit's box. Fit mode then scales the whole path about the canvas origin.
-// Whole-text mode lets the text layout place the whole prepared text in the
-// canvas rectangle with the request's alignment; it is never scaled.
+// unit's box. Whole-text mode lets the text layout place the whole prepared
+// text with the request's alignment in the canvas less half the margin on
+// each side, the room that character mode gives its boxes. In both modes fit
+// mode then scales the whole path about the canvas origin; whole-text mode
+// first lays the text out in that room taken back by the scale, so that the
+// scaled text fills the canvas it was measured for and keeps its margin.
 
 #include "render/glyph_paths.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
+#include "engine/canvas.h"
 #include "engine/lum_text_base.h"
 #include "platform/bitmap.h"
 #include "platform/font.h"
 #include "platform/graphics.h"
 #include "platform/path.h"
 #include "platform/string_format.h"
+#include "platform/utf16.h"
 
 namespace calligo {
 namespace render {
@@ -60,10 +66,26 @@ constexpr std::u16string_view kYenSign = u"\uFFE5";
 constexpr std::u16string_view kBoldVerticalFace = u"微软雅黑";
 constexpr std::array<std::u16string_view, 3> kBoldVerticalChars = {u"\u6DA6", u"\u829D", u"\u6F6E"};
 
-bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
-
 }  // namespace
+
+platform::RectF WholeTextRectangle(int32_t canvasWidth, int32_t canvasHeight,
+                                   const LayoutInfo& layout) {
+  const float half = MarginShift(layout);
+  platform::RectF room{half, half, static_cast<float>(canvasWidth) - 2.0f * half,
+                       static_cast<float>(canvasHeight) - 2.0f * half};
+  if (layout.fitMode == 0) return room;
+  // A scale that cannot be undone (0, negative, not finite) leaves that axis as it is.
+  auto usable = [](float s) { return std::isfinite(s) && s > 0.0f; };
+  if (usable(layout.scaleX)) {
+    room.x /= layout.scaleX;
+    room.width /= layout.scaleX;
+  }
+  if (usable(layout.scaleY)) {
+    room.y /= layout.scaleY;
+    room.height /= layout.scaleY;
+  }
+  return room;
+}
 
 bool UsesDefaultFamily(std::u16string_view ch, std::u16string_view faceName, int32_t bold,
                        int32_t vertical) {
@@ -104,9 +126,9 @@ platform::Path BuildTextPath(CLumTextBase& engine, std::u16string_view text) {
   format.SetAlign(platform::StringAlignmentCenter);
   if (layout.wholeText != 0) {
     format.SetAlign(layout.alignment);
-    const platform::RectF canvas{0.0f, 0.0f, static_cast<float>(engine.canvasWidth),
-                                 static_cast<float>(engine.canvasHeight)};
-    textPath.AddString(text, family, style, emSize, canvas, format);
+    textPath.AddString(text, family, style, emSize,
+                       WholeTextRectangle(engine.canvasWidth, engine.canvasHeight, layout),
+                       format);
   } else {
     const size_t count = std::min(engine.charBoxes.size(), text.size());
     for (size_t i = 0; i < count; ++i) {
@@ -114,17 +136,16 @@ platform::Path BuildTextPath(CLumTextBase& engine, std::u16string_view text) {
       if (platform::IsEmptyBox(box)) continue;
       // A surrogate pair is one character: both units go into the high
       // unit's box, and the low unit is not drawn on its own.
-      const bool pair = IsHighSurrogate(text[i]) && i + 1 < text.size() &&
-                        IsLowSurrogate(text[i + 1]);
+      const bool pair = platform::StartsPair(text, i);
       const std::u16string_view ch = text.substr(i, pair ? 2 : 1);
-      const bool special = UsesDefaultFamily(ch, fontInfo->faceName, fontInfo->bold,
-                                             layout.vertical);
+      const bool special =
+          UsesDefaultFamily(ch, fontInfo->faceName, fontInfo->bold, layout.vertical);
       textPath.AddString(ch, special ? engine.defaultFamily : family, style, emSize, box, format);
       if (pair) ++i;
     }
-    if (layout.fitMode != 0) {
-      textPath.Transform(platform::Matrix::Scale(layout.scaleX, layout.scaleY));
-    }
+  }
+  if (layout.fitMode != 0) {
+    textPath.Transform(platform::Matrix::Scale(layout.scaleX, layout.scaleY));
   }
   return textPath;
 }

@@ -1,5 +1,6 @@
 #include "request/record_readers.h"
 
+#include <algorithm>
 
 namespace calligo {
 namespace {
@@ -47,7 +48,13 @@ bool ReadPaintInfo(RequestReader& r, PaintInfo& p) {
       !r.ReadInt32(p.gradientType) || !r.ReadInt32(p.width) || !r.ReadInt32(stopCount)) {
     return false;
   }
-  // The count is not trusted for allocation: the list grows stop by stop.
+  // The count is not trusted: room is made for no more stops than the rest
+  // of the stream can hold, in one allocation, and a list that outgrows it
+  // fails at the stream's end.
+  constexpr size_t kStopBytes = 7 * 4;
+  if (stopCount > 0) {
+    p.stops.reserve(std::min(static_cast<size_t>(stopCount), r.Remaining() / kStopBytes));
+  }
   for (int32_t i = 0; i < stopCount; ++i) {
     ColorStop stop;
     if (!ReadColorStop(r, stop)) return false;

@@ -30,7 +30,7 @@ class CommandTest : public ::testing::Test {
 };
 
 const std::vector<std::vector<std::string>> kRequests = {
-    {"--text", "你好，世界！Hello", "--face", "red", "--stroke", "black:20", "--shadow", "#80000000:20:45:5"},
+    {"--text", "你好，世界！Hello", "--face", "red", "--stroke", "black:20", "--shadow", "#00000080:20:45:5"},
     {"--text", "竖排 text", "--vertical", "--outer-stroke", "gold:60:2", "--blur", "2", "--size", "40"},
     {"--text", "Right to left", "--rtl", "--background", "#FFFFF0", "--font", "DejaVu Sans", "--size", "30",
      "--fit", "scale:120x30"},
@@ -43,23 +43,23 @@ TEST_F(CommandTest, HostAndInProcessGiveTheSameReplyAndThePngHoldsIt) {
     std::vector<std::string> inProcess = kRequests[i];
     viaHost.insert(viaHost.begin(), "render");
     inProcess.insert(inProcess.begin(), "render");
-    for (const char* option : {"-o", "--raw"}) viaHost.push_back(option), viaHost.push_back(dir_ / ("host" + std::string(option)));
-    for (const char* option : {"-o", "--raw"}) inProcess.push_back(option), inProcess.push_back(dir_ / ("self" + std::string(option)));
+    viaHost.insert(viaHost.end(), {"-o", dir_ / "host.png", "--raw", dir_ / "host.raw"});
+    inProcess.insert(inProcess.end(), {"-o", dir_ / "self.png", "--raw", dir_ / "self.raw"});
     inProcess.push_back("--in-process");
 
     const CommandResult host = RunCalligo(viaHost, dir_);
     const CommandResult self = RunCalligo(inProcess, dir_);
     ASSERT_EQ(host.exitCode, kExitOk) << host.err;
     ASSERT_EQ(self.exitCode, kExitOk) << self.err;
-    const std::string raw = testing::ReadWhole(dir_ / "host--raw");
-    EXPECT_EQ(raw, testing::ReadWhole(dir_ / "self--raw"));
-    EXPECT_EQ(testing::ReadWhole(dir_ / "host-o"), testing::ReadWhole(dir_ / "self-o"));
+    const std::string raw = testing::ReadWhole(dir_ / "host.raw");
+    EXPECT_EQ(raw, testing::ReadWhole(dir_ / "self.raw"));
+    EXPECT_EQ(testing::ReadWhole(dir_ / "host.png"), testing::ReadWhole(dir_ / "self.png"));
 
     const std::optional<client::Image> reply =
         client::DecodeReply({reinterpret_cast<const uint8_t*>(raw.data()), raw.size()});
     ASSERT_TRUE(reply);
     EXPECT_EQ(raw.size(), 12 + 4 * reply->pixels.size());
-    const std::optional<client::Image> png = ReadPng(dir_ / "host-o");
+    const std::optional<client::Image> png = ReadPng(dir_ / "host.png");
     ASSERT_TRUE(png);
     ASSERT_EQ(png->width, reply->width);
     ASSERT_EQ(png->height, reply->height);
@@ -70,7 +70,9 @@ TEST_F(CommandTest, HostAndInProcessGiveTheSameReplyAndThePngHoldsIt) {
       ASSERT_EQ(png->pixels[p], expected) << "pixel " << p;
     }
     EXPECT_EQ(reply->pixels[marker], 0xFFFFFFFFu);
-    EXPECT_NE(host.out.find(std::to_string(reply->width) + "x" + std::to_string(reply->height)), std::string::npos);
+    // The report goes to standard error; standard output stays empty.
+    EXPECT_NE(host.err.find(std::to_string(reply->width) + "x" + std::to_string(reply->height)), std::string::npos);
+    EXPECT_EQ(host.out, "");
   }
 }
 

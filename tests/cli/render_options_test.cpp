@@ -45,7 +45,7 @@ TEST(RenderOptions, EachOptionSetsItsFields) {
          r.styleInfo.outerStroke.paint = {1, 0xFFFFD700, 0, 0, 60, {}};
          r.styleInfo.outerStroke.blur = {2.0f, 1, 2.0f};
        }},
-      {{"--shadow", "#80000000:20:45:5"},
+      {{"--shadow", "rgba(0,0,0,0.5):20:45:5"},
        [](auto& r) {
          r.styleInfo.shadow.paint = {1, 0x80000000, 0, 0, 20, {}};
          r.styleInfo.shadow.angle = 45;
@@ -84,6 +84,7 @@ TEST(RenderOptions, EachOptionSetsItsFields) {
     const ParsedRender parsed = ParseRenderArguments(c.args);
     ASSERT_EQ(parsed.exitCode, -1) << parsed.message;
     client::Request expected;
+    expected.styleInfo.face.paint.color = kCommandFaceColor;
     c.expect(expected);
     // Equal streams: the option set its fields and touched nothing else.
     EXPECT_EQ(client::EncodeRequest(parsed.command.request), client::EncodeRequest(expected));
@@ -96,7 +97,7 @@ TEST(RenderOptions, RunningAndOutputOptions) {
        "--timeout", "2.5", "--max-pixels", "1000"});
   ASSERT_EQ(parsed.exitCode, -1) << parsed.message;
   const RenderCommand& c = parsed.command;
-  EXPECT_EQ(c.outputPng, "a.png");
+  EXPECT_EQ(c.output, "a.png");
   EXPECT_EQ(c.rawPath, "a.raw");
   EXPECT_EQ(c.dumpPath, "a.bin");
   EXPECT_EQ(c.hostPath, "/x/host");
@@ -116,7 +117,7 @@ TEST(RenderOptions, BadValuesNameOptionValueAndForm) {
       {{"--size", "abc"}, kExitUsage, {"--size \"abc\"", "not a whole number", "expected --size PX", "e.g. --size 100"}},
       {{"--size", "0"}, kExitUsage, {"--size \"0\"", "out of range 1...65536"}},
       {{"--stroke", "red"}, kExitUsage, {"--stroke \"red\"", "1 part", "COLOR:WIDTH", "e.g. --stroke black:20"}},
-      {{"--stroke", "reed:20"}, kExitUsage, {"COLOR \"reed\" is not a colour", "#AARRGGBB"}},
+      {{"--stroke", "reed:20"}, kExitUsage, {"COLOR \"reed\" is not a colour", "#RRGGBBAA", "0xAARRGGBB"}},
       {{"--stroke", "red:thick"}, kExitUsage, {"WIDTH \"thick\" is not a whole number"}},
       {{"--outer-stroke", "red:20"}, kExitUsage, {"--outer-stroke", "COLOR:WIDTH:FACTOR"}},
       {{"--shadow", "red:20:45:300"}, kExitUsage, {"--shadow", "BLUR \"300\" is out of range"}},
@@ -151,7 +152,8 @@ TEST(RenderOptions, HelpListsEveryGroupUnitsAndExitCodes) {
   const ParsedRender parsed = ParseRenderArguments({"--help"});
   EXPECT_EQ(parsed.exitCode, kExitOk);
   for (const char* fragment : {"--outer-stroke", "--limit-scale", "--in-process", "1/300 of the font size",
-                               "Exit codes", "#AARRGGBB"}) {
+                               "Exit codes", "#RRGGBBAA", "0xAARRGGBB", "hsl(", "rgba(", "--canvas", "--gravity",
+                               "-o - writes PNG to standard output", "--quality", "--version"}) {
     EXPECT_NE(parsed.message.find(fragment), std::string::npos) << fragment;
   }
 }
@@ -174,7 +176,7 @@ TEST(RenderOptions, JsonFileMeansTheSameAsOptions) {
   const ParsedRender fromFile = ParseRenderArguments({"--request", file});
   const ParsedRender fromOptions = ParseRenderArguments(
       {"--text", "你好", "--suffix", "!", "--font", "DejaVu Sans", "--size", "80", "--bold", "--face", "red",
-       "--stroke", "black:20", "--shadow", "#80000000:20:45:5", "--vertical", "--align", "center", "--fit",
+       "--stroke", "black:20", "--shadow", "#00000080:20:45:5", "--vertical", "--align", "center", "--fit",
        "scale:400x100", "--blur", "1.5", "--margin", "10"});
   ASSERT_EQ(fromFile.exitCode, -1) << fromFile.message;
   ASSERT_EQ(fromOptions.exitCode, -1) << fromOptions.message;
@@ -202,24 +204,6 @@ TEST(RenderOptions, TextFileDropsByteOrderMarkAndOneFinalLineBreak) {
     SCOPED_TRACE(c.bytes);
     EXPECT_EQ(TrimTextFile(c.bytes), c.text);
   }
-}
-
-TEST(Colors, AcceptedFormsAndRefusals) {
-  const struct {
-    const char* text;
-    std::optional<uint32_t> argb;
-  } cases[] = {
-      {"#102030", 0xFF102030},   {"#80102030", 0x80102030}, {"0x80102030", 0x80102030},
-      {"#abc", 0xFFAABBCC},      {"red", 0xFFFF0000},       {"RebeccaPurple", 0xFF663399},
-      {"aliceblue", 0xFFF0F8FF}, {"yellowgreen", 0xFF9ACD32}, {"transparent", 0x00000000},
-      {"#1234", std::nullopt},   {"#GGGGGG", std::nullopt}, {"0x123", std::nullopt},
-      {"reddish", std::nullopt}, {"", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(ParseColor(c.text), c.argb);
-  }
-  EXPECT_EQ(FormatColor(0x0080FFFF), "#0080FFFF");
 }
 
 }  // namespace

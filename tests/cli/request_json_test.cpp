@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "cli/request_json.h"
 #include "client/stream_writer.h"
@@ -75,8 +76,79 @@ TEST(RequestJson, ReadableValues) {
   const std::string json = RequestToJson(r);
   EXPECT_NE(json.find("\"maxScaleX\": 0.1,"), std::string::npos) << json;
   EXPECT_NE(json.find("\"radius\": \"-inf\""), std::string::npos) << json;
-  EXPECT_NE(json.find("\"color\": \"#80FF0000\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"color\": \"0x80FF0000\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"faceName\": \"黑体\""), std::string::npos) << json;
+
+  // The enumerated fields by name, the box in pixels; values without a name
+  // as numbers, a box that pixels cannot carry exactly in its own units.
+  r.layoutInfo.alignment = 3, r.layoutInfo.fitMode = 2, r.layoutInfo.stretchMode = 1;
+  r.layoutInfo.boxWidth = 30, r.layoutInfo.boxHeight = 12.5f;
+  const std::string named = RequestToJson(r);
+  for (const char* fragment : {"\"alignment\": \"justify\"", "\"fitMode\": \"wrap\"", "\"stretchMode\": \"width\"",
+                               "\"boxWidthPx\": 300.0", "\"boxHeightPx\": 125.0"}) {
+    EXPECT_NE(named.find(fragment), std::string::npos) << fragment << "\n" << named;
+  }
+  r.layoutInfo.alignment = 7, r.layoutInfo.fitMode = -1, r.layoutInfo.boxWidth = 7.77f;  // 77.7 px does not read back as it
+  const std::string numbers = RequestToJson(r);
+  for (const char* fragment : {"\"alignment\": 7", "\"fitMode\": -1", "\"boxWidth\": "}) {
+    EXPECT_NE(numbers.find(fragment), std::string::npos) << fragment << "\n" << numbers;
+  }
+  client::Request back;
+  ApplyRequestJson(numbers, back);
+  EXPECT_EQ(client::EncodeRequest(back), client::EncodeRequest(r));
+}
+
+// Files written before names existed (numbers, the box in units of 10 px,
+// colours as #AARRGGBB) load to the same stream as the readable form.
+TEST(RequestJson, NamesAndNumbersLoadToTheSameStream) {
+  const struct {
+    const char* numeric;
+    const char* readable;
+  } cases[] = {
+      {R"({"layoutInfo": {"alignment": 1}})", R"({"layoutInfo": {"alignment": "center"}})"},
+      {R"({"layoutInfo": {"alignment": 4}})", R"({"layoutInfo": {"alignment": "Distribute"}})"},
+      {R"({"layoutInfo": {"fitMode": 1, "boxWidth": 40, "boxHeight": 10}})",
+       R"({"layoutInfo": {"fitMode": "scale", "boxWidthPx": 400, "boxHeightPx": 100}})"},
+      {R"({"layoutInfo": {"fitMode": 2, "stretchMode": 3, "boxWidth": 25.5}})",
+       R"({"layoutInfo": {"fitMode": "wrap", "stretchMode": "auto", "boxWidthPx": 255}})"},
+      {R"({"layoutInfo": {"stretchMode": 2}})", R"({"layoutInfo": {"stretchMode": "height"}})"},
+      {R"({"layoutInfo": {"alignment": 9}})", R"({"layoutInfo": {"alignment": 9.0}})"},
+      {R"({"styleInfo": {"shadow": {"color": "#80000000"}}})", R"({"styleInfo": {"shadow": {"color": "0x80000000"}}})"},
+      {R"({"styleInfo": {"shadow": {"color": 2147483648}}})", R"j({"styleInfo": {"shadow": {"color": "rgba(0,0,0,0.5)"}}})j"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.readable);
+    client::Request numeric, readable;
+    ApplyRequestJson(c.numeric, numeric);
+    ApplyRequestJson(c.readable, readable);
+    EXPECT_EQ(client::EncodeRequest(numeric), client::EncodeRequest(readable));
+  }
+  // The box from pixels is the command line's: --fit scale:400x100.
+  client::Request r;
+  ApplyRequestJson(R"({"layoutInfo": {"boxWidthPx": 333, "boxHeightPx": 0.5}})", r);
+  EXPECT_EQ(r.layoutInfo.boxWidth, 333.0f / 10.0f);
+  EXPECT_EQ(r.layoutInfo.boxHeight, 0.5f / 10.0f);
+}
+
+// "#" with eight digits keeps the alpha-first meaning older files gave it,
+// and says so; every other form reads as on the command line, silently.
+TEST(RequestJson, EightDigitHashColoursKeepTheirMeaningWithANote) {
+  std::vector<std::string> notes;
+  client::Request r;
+  ApplyRequestJson(R"({"styleInfo": {"face": {"color": "#80FF0000"}, "stroke": {"color": "#FF000080"}}})", r, &notes);
+  EXPECT_EQ(r.styleInfo.face.paint.color, 0x80FF0000u);
+  EXPECT_EQ(r.styleInfo.stroke.paint.color, 0xFF000080u);
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_NE(notes[0].find("styleInfo.face.color"), std::string::npos) << notes[0];
+  EXPECT_NE(notes[0].find("alpha first"), std::string::npos) << notes[0];
+  EXPECT_NE(notes[0].find("0x80FF0000"), std::string::npos) << notes[0];
+
+  notes.clear();
+  ApplyRequestJson(R"({"styleInfo": {"face": {"color": "#FF000080"}, "stroke": {"color": "red"}}})", r, &notes);
+  EXPECT_EQ(notes.size(), 1u);
+  ApplyRequestJson(R"({"styleInfo": {"face": {"color": "#f008"}, "stroke": {"color": "0x80FF0000"}}})", r, &notes);
+  EXPECT_EQ(notes.size(), 1u);
+  EXPECT_EQ(r.styleInfo.face.paint.color, 0x88FF0000u);
 }
 
 TEST(RequestJson, MistakesNameTheirField) {
@@ -85,7 +157,12 @@ TEST(RequestJson, MistakesNameTheirField) {
     const char* fragment;
   } cases[] = {
       {R"({"fontInfo": {"facename": "x"}})", "fontInfo.facename: no such field"},
-      {R"({"layoutInfo": {"alignment": "center"}})", "layoutInfo.alignment: expected a whole number"},
+      {R"({"layoutInfo": {"alignment": "middle"}})",
+       "layoutInfo.alignment: expected one of near, center, far, justify, distribute (or a number)"},
+      {R"({"layoutInfo": {"alignment": true}})", "layoutInfo.alignment: expected a whole number"},
+      {R"({"layoutInfo": {"stretchMode": "sideways"}})", "layoutInfo.stretchMode: expected one of none, width"},
+      {R"({"layoutInfo": {"boxWidth": 4, "boxWidthPx": 40}})", "layoutInfo.boxWidthPx: gives the same length as boxWidth"},
+      {R"({"layoutInfo": {"boxHeightPx": "tall"}})", "layoutInfo.boxHeightPx: expected a number"},
       {R"({"layoutInfo": {"charsPerLine": 2147483648}})", "layoutInfo.charsPerLine"},
       {R"({"layoutInfo": {"margin": 1e300}})", "too large for a 32-bit float"},
       {R"({"layoutInfo": {"finalBlur": {"radius": "big"}}})", "layoutInfo.finalBlur.radius"},

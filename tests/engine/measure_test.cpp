@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/lum_text_base.h"
 #include "engine/measure_chars.h"
@@ -58,6 +60,43 @@ TEST(MeasuringCopyTest, MinimumCorner) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(MinimumCorner(c.boxes), c.corner);
+  }
+}
+
+// The arranged boxes move the text by the lower of the measured corner and
+// their own minimum, per axis, but never so far that the farthest box ends
+// beyond the measured size; boxes below 1 px take no part, as in the
+// measured corner.
+TEST(MeasuringCopyTest, NormalisingCorner) {
+  struct Case {
+    const char* name;
+    platform::PointF measured;
+    CharBoxList arranged;
+    SizeF size;  // measured size: bounds over the origin and the arranged boxes
+    platform::PointF corner;
+  };
+  const Case cases[] = {
+      {"nothing moved before the measured corner", {20, 5}, {Cell(20, 5), Cell(70, 5)},
+       {110, 45}, {20, 5}},
+      {"a box moved left of it", {20, 5}, {Cell(-70, 5), Cell(70, 5)}, {180, 45}, {-70, 5}},
+      {"a box moved above it", {20, 5}, {Cell(20, 5), Cell(60, -25)}, {100, 70}, {20, -25}},
+      {"each axis on its own", {20, 5}, {Cell(-7, 9), Cell(30, -3)}, {77, 52}, {-7, -3}},
+      {"between the origin and the measured corner", {20, 5}, {Cell(12, 5)}, {52, 45}, {12, 5}},
+      {"boxes below 1 px take no part", {20, 5},
+       {Cell(20, 5), Cell(-50, -50, 0.5f, 40), Break(-60, -60)}, {110, 95}, {20, 5}},
+      {"boxes moved away from a corner before the origin", {-60, 0}, {Cell(0, 0), Cell(90, 0)},
+       {130, 40}, {0, 0}},
+      {"only as far as the far edge needs", {-60, 0}, {Cell(10, 0), Cell(60, 0)}, {100, 40},
+       {0, 0}},
+      {"a far edge within the size leaves the corner", {-60, 0}, {Cell(-60, 0), Cell(20, 0)},
+       {120, 40}, {-60, 0}},
+      {"a size that holds no box leaves the lower corner", {5, 5}, {Cell(20, 5)}, {0, 0},
+       {5, 5}},
+      {"no boxes", {3, 4}, {}, {0, 0}, {3, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(NormalisingCorner(c.measured, c.arranged, c.size), c.corner);
   }
 }
 
@@ -209,6 +248,81 @@ TEST_F(EngineMeasureTest, JustifiedLinesSpanTheBox) {
   EXPECT_NEAR(b[3].x + b[3].width - b[0].x, 4.2f * 40, 1e-3);   // stretched
   EXPECT_NEAR(b[13].x - (b[12].x + b[12].width), 0, 1e-3);    // the last line is not
   EXPECT_GE(canvas.width, 4.2f * 40 + 1);
+}
+
+// Spacing and alignment that move a box before the measured corner: every
+// box stays on the canvas, the canvas keeps the measured size, and lines keep
+// their alignment.
+TEST_F(EngineMeasureTest, ArrangedBoxesStayOnTheCanvas) {
+  enum Keep { kKeepNear, kKeepCentre, kKeepFar, kKeepNone };
+  struct Case {
+    const char* name;
+    std::u16string text;
+    int32_t vertical, charSpacing, lineSpacing, alignment, fitMode;
+    float boxWidth;  // fit mode 2, units of 10 px
+    Keep keep;       // the line alignment that must survive
+  };
+  const Case cases[] = {
+      {"far lines with char spacing", u"WWWW\r\nWW", 0, 30, 0, kAlignFar, 0, 0, kKeepFar},
+      {"centred lines with char spacing", u"WWWW\r\nWW", 0, 30, 0, kAlignCenter, 0, 0, kKeepCentre},
+      {"columns pushed left by line spacing", u"春眠\r\n不觉", 1, 0, 60, kAlignNear, 0, 0,
+       kKeepNear},
+      {"wrapped into a box, centred", u"ABCDEF", 0, 15, 0, kAlignCenter, 2, 20, kKeepCentre},
+      {"negative char spacing", u"ABC", 0, -80, 0, kAlignNear, 0, 0, kKeepNone},
+      {"negative line spacing", u"AB\r\nCD", 0, 0, -150, kAlignNear, 0, 0, kKeepNear},
+      {"negative line spacing, vertical", u"春眠\r\n不觉", 1, 0, -150, kAlignNear, 0, 0,
+       kKeepNear},
+  };
+  font.size = 60;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    layout.vertical = c.vertical;
+    layout.charSpacing = c.charSpacing;
+    layout.lineSpacing = c.lineSpacing;
+    layout.alignment = c.alignment;
+    layout.fitMode = c.fitMode;
+    layout.boxWidth = c.boxWidth;
+    layout.boxHeight = 30;
+    const CanvasSize canvas = Measure(c.text);
+    ASSERT_GT(canvas.width, 1);
+    const CharBoxList& b = engine->charBoxes;
+    ASSERT_EQ(b.size(), prepared.size());
+
+    // Lines by the unit index of their first box: extents along the line.
+    struct Extent { float start = 1e9f, end = -1e9f; };
+    std::vector<Extent> lines(1);
+    for (size_t i = 0; i < b.size(); ++i) {
+      if (prepared[i] == u'\n') lines.emplace_back();
+      if (IsEmptyBox(b[i])) continue;
+      EXPECT_GE(b[i].x, 0.0f) << "box " << i;
+      EXPECT_GE(b[i].y, 0.0f) << "box " << i;
+      EXPECT_LE(b[i].x + b[i].width, static_cast<float>(canvas.width)) << "box " << i;
+      EXPECT_LE(b[i].y + b[i].height, static_cast<float>(canvas.height)) << "box " << i;
+      const float along = c.vertical != 0 ? b[i].y : b[i].x;
+      const float extent = c.vertical != 0 ? b[i].height : b[i].width;
+      lines.back().start = std::min(lines.back().start, along);
+      lines.back().end = std::max(lines.back().end, along + extent);
+    }
+    if (c.keep != kKeepNone) {
+      ASSERT_GE(lines.size(), 2u);
+    }
+    for (size_t k = 1; k < lines.size(); ++k) {
+      SCOPED_TRACE(k);
+      switch (c.keep) {
+        case kKeepNear:
+          EXPECT_NEAR(lines[k].start, lines[0].start, 1.0f);
+          break;
+        case kKeepCentre:
+          EXPECT_NEAR(lines[k].start + lines[k].end, lines[0].start + lines[0].end, 2.0f);
+          break;
+        case kKeepFar:
+          EXPECT_NEAR(lines[k].end, lines[0].end, 1.0f);
+          break;
+        case kKeepNone:
+          break;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -71,6 +71,20 @@ TEST_F(TextPreparationTest, SourceAndPreparedText) {
        u"b\U0001F600a", u"b\U0001F600a\r"},
       {"wrapped reversal keeps a surrogate pair whole", u"a\U0001F600bc", Layout(kCharRev, 3),
        u"a\U0001F600bc", u"\U0001F600a\r\ncb\r"},
+      // A wrap point between the halves of a pair moves behind the pair; the
+      // pair still counts two units.
+      {"wrap point inside a pair, plain", u"姓\U0002000B名\U0001F600好", Layout(kPlain, 2),
+       u"姓\U0002000B名\U0001F600好", u"姓\U0002000B\r\n名\U0001F600\r\n好\r"},
+      {"wrap point inside a pair, char reversal", u"ab\U0001F600cd", Layout(kCharRev, 3),
+       u"ab\U0001F600cd", u"\U0001F600ba\r\ndc\r"},
+      {"wrap point inside a pair, line reversal", u"a\U0001F600bc", Layout(kLineRev, 2),
+       u"a\U0001F600bc", u"bc\r\na\U0001F600\r"},
+      {"pair that ends the count is not split", u"ab\U0001F600cd", Layout(kPlain, 2),
+       u"ab\U0001F600cd", u"ab\r\n\U0001F600\r\ncd\r"},
+      {"pair moved to a CR makes no break", u"a\U0001F600\rb", Layout(kPlain, 2),
+       u"a\U0001F600\rb", u"a\U0001F600\rb\r"},
+      {"pair at the end makes no break", u"a\U0001F600", Layout(kPlain, 2), u"a\U0001F600",
+       u"a\U0001F600\r"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -65,6 +65,20 @@ TEST(InProcessRun, WholeTextIsLaidOutHorizontally) {
   }
 }
 
+// Vertical whole text is its lines reversed: as many lines as horizontal
+// whole text, so the same canvas.
+TEST(InProcessRun, WholeVerticalTextGainsNoLine) {
+  client::Request r = Base();
+  r.text = u"one\r\ntwo\r\nthree";
+  r.layoutInfo.wholeText = 1;
+  const auto horizontal = InProcess(r);
+  r.layoutInfo.vertical = 1;
+  const auto vertical = InProcess(r);
+  ASSERT_TRUE(horizontal && vertical);
+  EXPECT_EQ(vertical->width, horizontal->width);
+  EXPECT_EQ(vertical->height, horizontal->height);
+}
+
 TEST(InProcessRun, MatchesTheHostBesideTheEndMarker) {
   client::Request r = Base();
   r.text = u"Ag";

@@ -38,9 +38,11 @@ TEST(SplitAtDelimiter, Examples) {
 }
 
 TEST(SplitAtDelimiter, WholeTextLineReversal) {
-  // The last piece keeps its CR because it is not trimmed.
-  EXPECT_EQ(ReverseLineOrder(u"L1\r\nL2\r\nL3\r"), u"L3\r\r\nL2\r\nL1\r\n");
-  EXPECT_EQ(ReverseLineOrder(u"one\r"), u"one\r\r\n");
+  // The closing CR is no part of the last line: no lone CR before its CR LF.
+  EXPECT_EQ(ReverseLineOrder(u"L1\r\nL2\r\nL3\r"), u"L3\r\nL2\r\nL1\r\n");
+  EXPECT_EQ(ReverseLineOrder(u"one\r"), u"one\r\n");
+  // A lone CR inside a line stays.
+  EXPECT_EQ(ReverseLineOrder(u"a\rb\r\nc\r"), u"c\r\na\rb\r\n");
 }
 
 TEST(CommandLine, BlockName) {
@@ -57,6 +59,25 @@ TEST(CommandLine, BlockName) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(BlockNameFromArguments(static_cast<int>(c.argv.size()), c.argv.data()), c.name);
+  }
+}
+
+TEST(CommandLine, TimeLimitSetting) {
+  constexpr double kDefault = kDefaultTimeLimitSeconds;
+  const struct {
+    const char* setting;
+    double seconds;
+  } cases[] = {
+      {nullptr, kDefault},  {"", kDefault},     {"  ", kDefault},     {"1", 1},
+      {" 2.5 ", 2.5},       {"0.25", 0.25},     {".5", 0.5},          {"1e2", 100},
+      {"0", kDefault},      {"0.0", kDefault},  {"-3", kDefault},     {"+3", kDefault},
+      {"abc", kDefault},    {"5s", kDefault},   {"1e", kDefault},     {"inf", kDefault},
+      {"nan", kDefault},    {"0x10", kDefault}, {"1e-400", kDefault}, {"1 2", kDefault},
+      {"1e30", kLongestTimeLimitSeconds},       {"1e999", kLongestTimeLimitSeconds},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting ? c.setting : "(not set)");
+    EXPECT_EQ(TimeLimitSeconds(c.setting), c.seconds);
   }
 }
 

@@ -34,7 +34,11 @@ extern char** environ;
 
 namespace calligo::hostile {
 
-inline const std::string kHostPath = std::string(CALLIGO_BUILD_DIR) + "/calligo-host";
+// The host under test: the build's own, or another one named by
+// CALLIGO_TEST_HOST (to run these tests against an installed or older host).
+inline const std::string kHostPath = std::getenv("CALLIGO_TEST_HOST") != nullptr
+                                         ? std::string(std::getenv("CALLIGO_TEST_HOST"))
+                                         : std::string(CALLIGO_BUILD_DIR) + "/calligo-host";
 // Room for the largest bitmap the pixel budget allows (1 GiB) and the host's
 // own needs, besides the mapped block; a host that wants more is at fault.
 inline constexpr size_t kMemoryCeilingMiB = 2048;
@@ -51,18 +55,38 @@ struct HostEnd {
   int code = -1;  // exit code or signal number
 };
 
+struct LaunchOptions {
+  // A user id the child switches to before starting the host (only possible,
+  // and only used, when this process runs as root).
+  int runAsUser = -1;
+  // The size of the block the host maps, allowed on top of the ceiling (the
+  // mapping counts as address space, though sparse).
+  size_t blockBytes = 0;
+  size_t ceilingMiB = kMemoryCeilingMiB;
+  // NAME=VALUE settings added to (or replacing those of) this process's
+  // environment.
+  std::vector<std::string> environment;
+};
+
 // A started host; Wait() must be called once.
 class LaunchedHost {
  public:
-  // Optional `runAsUser`: a user id the child switches to before starting the
-  // host (only possible, and only used, when this process runs as root).
-  // `blockBytes`: the size of the block the host maps, allowed on top of the
-  // ceiling (the mapping counts as address space, though sparse).
   explicit LaunchedHost(const std::vector<std::string>& arguments, int runAsUser = -1,
-                        size_t blockBytes = 0) {
-    (void)blockBytes;  // sanitizer builds bound resident memory instead
+                        size_t blockBytes = 0)
+      : LaunchedHost(arguments, Options(runAsUser, blockBytes)) {}
+
+  LaunchedHost(const std::vector<std::string>& arguments, const LaunchOptions& options) {
     std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry = *e;
+      bool replaced = false;
+      for (const std::string& setting : options.environment) {
+        const size_t nameEnd = setting.find('=') + 1;
+        replaced = replaced || entry.compare(0, nameEnd, setting, 0, nameEnd) == 0;
+      }
+      if (!replaced) env.push_back(entry);
+    }
+    env.insert(env.end(), options.environment.begin(), options.environment.end());
 #ifdef CALLIGO_HOSTILE_ASAN
     std::string asan = "ASAN_OPTIONS=";
     for (auto it = env.begin(); it != env.end(); ++it) {
@@ -72,7 +96,7 @@ class LaunchedHost {
         break;
       }
     }
-    asan += "allocator_may_return_null=1:hard_rss_limit_mb=" + std::to_string(kMemoryCeilingMiB);
+    asan += "allocator_may_return_null=1:hard_rss_limit_mb=" + std::to_string(options.ceilingMiB);
     env.push_back(asan);
 #endif
     std::vector<char*> envp;
@@ -83,12 +107,16 @@ class LaunchedHost {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    const int runAsUser = options.runAsUser;
+#ifndef CALLIGO_HOSTILE_ASAN
+    // Sanitizer builds bound resident memory instead.
+    const rlim_t ceiling = (static_cast<rlim_t>(options.ceilingMiB) << 20) + options.blockBytes;
+#endif
 
     pid_ = fork();
     if (pid_ == 0) {
       // Only async-signal-safe calls from here to exec.
 #ifndef CALLIGO_HOSTILE_ASAN
-      const rlim_t ceiling = (static_cast<rlim_t>(kMemoryCeilingMiB) << 20) + blockBytes;
       struct rlimit limit {ceiling, ceiling};
       setrlimit(RLIMIT_AS, &limit);
 #endif
@@ -100,6 +128,11 @@ class LaunchedHost {
       execve(argv[0], argv.data(), envp.data());
       _exit(127);
     }
+  }
+
+  // Sends `signal` to the host while it runs.
+  void Signal(int signal) {
+    if (pid_ > 0) kill(pid_, signal);
   }
 
   HostEnd Wait() {
@@ -126,6 +159,13 @@ class LaunchedHost {
   }
 
  private:
+  static LaunchOptions Options(int runAsUser, size_t blockBytes) {
+    LaunchOptions options;
+    options.runAsUser = runAsUser;
+    options.blockBytes = blockBytes;
+    return options;
+  }
+
   pid_t pid_ = -1;
 };
 

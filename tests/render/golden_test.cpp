@@ -14,43 +14,15 @@
 #include <functional>
 #include <string>
 
-#include "engine/lum_text_base.h"
 #include "golden_image.h"
-#include "platform/bitmap.h"
-#include "request/font_info.h"
-#include "request/layout_info.h"
-#include "request/style_info.h"
+#include "render_in_process.h"
 
 namespace calligo {
 namespace {
 
 using testing::Image;
-
-struct Request {
-  std::u16string text;
-  FontInfo font;
-  StyleInfo style;
-  LayoutInfo layout;
-};
-
-// The host's order of engine calls, for horizontal or vertical character
-// mode and horizontal whole-text mode.
-std::optional<Image> RenderInProcess(Request& r) {
-  CLumTextBase engine;
-  engine.SetAffixes(u"", u"");
-  engine.SetRequest(r.text, &r.font, &r.style, &r.layout);
-  if (r.layout.wholeText != 0) r.layout.vertical = 0;
-  std::u16string prepared = engine.PrepareText();
-  engine.MeasureCanvas(prepared);
-  auto bitmap = platform::Bitmap::Create(engine.canvasWidth, engine.canvasHeight);
-  if (!bitmap) return std::nullopt;
-  engine.Render(std::move(prepared), &*bitmap);
-  Image image{bitmap->Width(), bitmap->Height(), {}};
-  image.pixels.resize(static_cast<size_t>(image.width) * image.height);
-  bitmap->CopyStraightArgb(reinterpret_cast<uint8_t*>(image.pixels.data()),
-                           static_cast<size_t>(image.width) * 4);
-  return image;
-}
+using testing::RenderInProcess;
+using testing::Request;
 
 struct GoldenCase {
   const char* name;

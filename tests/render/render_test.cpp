@@ -39,6 +39,7 @@ struct Renderer {
   Renderer() {
     font.size = 40;
     style.face.paint.color = 0xFF000000;
+    layout.margin = 0;  // whole text leaves half the margin free on each side
   }
 
   std::vector<uint32_t> Run(std::u16string text) {
@@ -165,15 +166,12 @@ TEST(Render, FitScalingIsAboutTheOrigin) {
   EXPECT_EQ(InkOf(r.Run(u"中\r")).left, plain.left);
 }
 
-TEST(Render, WholeTextIgnoresBoxesAndScale) {
+TEST(Render, WholeTextIgnoresBoxes) {
   Renderer r;
   r.layout.wholeText = 1;
   const std::vector<uint32_t> plain = r.Run(u"中文\r");
   ASSERT_FALSE(InkOf(plain).Empty());
   r.boxes = {{100, 0, 60, 60}, {100, 0, 60, 60}, kNone};
-  r.layout.fitMode = 1;
-  r.layout.scaleX = 0.25f;
-  r.layout.scaleY = 0.25f;
   EXPECT_EQ(r.Run(u"中文\r"), plain);
 
   // Alignment places the text in the canvas: near starts at the left edge,
@@ -184,6 +182,49 @@ TEST(Render, WholeTextIgnoresBoxesAndScale) {
   const Ink farInk = InkOf(r.Run(u"中文\r"));
   EXPECT_LT(nearInk.left, 10);
   EXPECT_GT(farInk.right, kWidth - 10);
+}
+
+// Whole text is laid out in the canvas less half the margin on each side and
+// takes the fit scale as character mode does, keeping its margin.
+TEST(Render, WholeTextKeepsTheMarginAndTakesTheFitScale) {
+  struct Case {
+    const char* name;
+    int32_t alignment;
+    float margin, scale;
+    int32_t dx, dy;  // ink moved against the same alignment without margin, before scaling
+  };
+  const Case cases[] = {
+      {"near, margin 20", 0, 20, 1, 10, 10},
+      {"far, margin 20", 2, 20, 1, -10, 10},
+      {"odd margin: half a pixel each side", 0, 21, 1, 10, 10},  // 10.5 px, ink within a pixel
+      {"near, scale 0.5", 0, 0, 0.5f, 0, 0},
+      {"near, scale 0.5, margin 20", 0, 20, 0.5f, 10, 10},
+      {"far, scale 0.5, margin 20", 2, 20, 0.5f, -10, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renderer r;
+    r.layout.wholeText = 1;
+    r.layout.alignment = c.alignment;
+    const Ink plain = InkOf(r.Run(u"中文\r"));
+    ASSERT_FALSE(plain.Empty());
+    r.layout.margin = c.margin;
+    if (c.scale != 1) {
+      r.layout.fitMode = 1;
+      r.layout.scaleX = c.scale;
+      r.layout.scaleY = c.scale;
+    }
+    const Ink ink = InkOf(r.Run(u"中文\r"));
+    ASSERT_FALSE(ink.Empty());
+    // Plain ink scaled about the corner the alignment holds fixed, then moved.
+    const float s = c.scale;
+    const int32_t anchorX = c.alignment == 2 ? kWidth : 0;
+    auto scaledX = [&](int32_t x) { return anchorX + (x - anchorX) * s; };
+    EXPECT_NEAR(ink.left, scaledX(plain.left) + c.dx, 1.5f);
+    EXPECT_NEAR(ink.right, scaledX(plain.right) + c.dx, 1.5f);
+    EXPECT_NEAR(ink.top, plain.top * s + c.dy, 1.5f);
+    EXPECT_NEAR(ink.bottom, plain.bottom * s + c.dy, 1.5f);
+  }
 }
 
 }  // namespace

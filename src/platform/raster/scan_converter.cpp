@@ -38,6 +38,31 @@ void ResolveRow(float* acc, float* cover, int32_t n) {
   }
 }
 
+// Sorts a[0, n) by `less`, keeping equal elements in their order. Orders that
+// change little from one band or row to the next are put right by insertion
+// in about linear time; once the insertions have moved more than a few times
+// n elements, the rest is left to a merge sort, so that no order costs more
+// than n log n. Both give the same result as a stable sort of the input.
+template <class T, class Less>
+void SortNearlySorted(T* a, size_t n, Less less) {
+  size_t budget = 4 * n + 32;
+  for (size_t i = 1; i < n; ++i) {
+    if (!less(a[i], a[i - 1])) continue;
+    const T v = a[i];
+    size_t j = i;
+    while (j > 0 && less(v, a[j - 1]) && budget > 0) {
+      a[j] = a[j - 1];
+      --j;
+      --budget;
+    }
+    a[j] = v;
+    if (budget == 0) {
+      std::stable_sort(a, a + n, less);
+      return;
+    }
+  }
+}
+
 bool Filled(int32_t winding, FillMode mode) {
   return mode == FillMode::Winding ? winding != 0 : (winding & 1) != 0;
 }
@@ -124,11 +149,91 @@ void ScanConverter::AddEdge(double x0, double y0, double x1, double y1, float wi
   for (int i = 1; i < n; ++i) {
     const double mx = 0.5 * (pts[i - 1].x + pts[i].x);
     // A piece beside the visible columns folds onto the border.
-    const double fx = mx < 0 ? 0.0 : (mx > w ? w : -1.0);
-    const float ax = static_cast<float>(fx >= 0 ? fx : std::clamp(pts[i - 1].x, 0.0, w));
-    const float bx = static_cast<float>(fx >= 0 ? fx : std::clamp(pts[i].x, 0.0, w));
-    AddPiece(ax, static_cast<float>(std::clamp(pts[i - 1].y, 0.0, height)), bx,
-             static_cast<float>(std::clamp(pts[i].y, 0.0, height)));
+    const int8_t side = mx < 0 ? 0 : (mx > w ? 1 : -1);
+    const double fx = side == 0 ? 0.0 : w;
+    pieces_.push_back({static_cast<float>(side >= 0 ? fx : std::clamp(pts[i - 1].x, 0.0, w)),
+                       static_cast<float>(std::clamp(pts[i - 1].y, 0.0, height)),
+                       static_cast<float>(side >= 0 ? fx : std::clamp(pts[i].x, 0.0, w)),
+                       static_cast<float>(std::clamp(pts[i].y, 0.0, height)), side});
+  }
+}
+
+// Adds the clipped pieces of one contour. Folded pieces stay in their chains,
+// unless the contour turns back and forth beside the canvas so often that its
+// folded chains would outnumber kFoldedRunsKept: then they are summed up with
+// the others of their side (FoldedChains). Summing changes where the bands of
+// a row are cut, and so where the strips of a crossing fall, so contours that
+// cross the border only a few times keep their chains whole.
+void ScanConverter::AddContourPieces() {
+  int32_t runs = 0;
+  int8_t lastSide = -1;
+  bool lastDown = false;
+  for (const Piece& q : pieces_) {
+    if (q.y0 == q.y1) continue;
+    const bool down = q.y1 > q.y0;
+    if (q.side >= 0 && (q.side != lastSide || down != lastDown)) ++runs;
+    lastSide = q.side;
+    lastDown = down;
+  }
+  const bool sum = runs > kFoldedRunsKept;
+  for (const Piece& q : pieces_) {
+    if (sum && q.side >= 0) {
+      if (q.y0 != q.y1) folded_[q.side].push_back({q.y0, q.y1});
+      continue;
+    }
+    AddPiece(q.x0, q.y0, q.x1, q.y1);
+  }
+  pieces_.clear();
+}
+
+// The pieces folded onto one border, x = 0 (left) or x = width (right), lie
+// on one vertical line, where only their summed winding matters: the winding
+// they give the columns to their right, and the coverage of a vertical edge
+// at the border. Summed, they become one chain per stretch of constant
+// non-zero winding, whatever number of pieces a contour leaves beside the
+// canvas (a pen millions of pixels wide leaves tens of thousands, all in a
+// few rows). Each height keeps the sum of the winding changes of the chains
+// that begin and end there, so the begin and end heights of every row stay
+// balanced.
+void ScanConverter::FoldedChains(int side, float x) {
+  std::vector<FoldedPiece>& pieces = folded_[side];
+  if (pieces.empty()) return;
+  foldEvents_.clear();
+  for (const FoldedPiece& f : pieces) {
+    const int32_t dir = f.yb > f.ya ? 1 : -1;
+    foldEvents_.push_back({std::min(f.ya, f.yb), dir});
+    foldEvents_.push_back({std::max(f.ya, f.yb), -dir});
+  }
+  pieces.clear();
+  std::sort(foldEvents_.begin(), foldEvents_.end(),
+            [](const Event& a, const Event& b) { return a.y < b.y; });
+  int32_t winding = 0;
+  float from = 0;
+  for (size_t k = 0; k < foldEvents_.size();) {
+    const float y = foldEvents_[k].y;
+    int32_t next = winding;
+    for (; k < foldEvents_.size() && foldEvents_[k].y == y; ++k) next += foldEvents_[k].change;
+    if (next == winding) continue;
+    if (winding != 0) {
+      Chain c{};
+      c.first = chains_.empty() ? 0 : chains_.back().last + 1;
+      c.last = c.first + 1;
+      c.dir = winding;
+      points_.resize(c.first);
+      points_.push_back({x, from});
+      points_.push_back({x, y});
+      slopes_.resize(points_.size());
+      slopes_[c.first] = 0.0f;
+      c.top = from;
+      c.bottom = y;
+      c.cursor = c.first;
+      c.pendingWeight = 0.0f;
+      c.pendingBottom = -1.0f;
+      c.yLast = -1.0f;
+      chains_.push_back(c);
+    }
+    winding = next;
+    from = y;
   }
 }
 
@@ -137,27 +242,49 @@ void ScanConverter::BuildChains(const Outline& outline, float width, float heigh
   chains_.clear();
   openDir_ = 0;
   rowsHeight_ = height;
+  folded_[0].clear();
+  folded_[1].clear();
+  pieces_.clear();
   const std::vector<PointF>& pts = outline.Points();
   uint32_t start = 0;
   for (uint32_t end : outline.ContourEnds()) {
     bool finite = true;
+    float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
     for (uint32_t i = start; i < end && finite; ++i) {
       finite = std::isfinite(pts[i].x) && std::isfinite(pts[i].y);
+      x0 = std::min(x0, pts[i].x);
+      x1 = std::max(x1, pts[i].x);
+      y0 = std::min(y0, pts[i].y);
+      y1 = std::max(y1, pts[i].y);
     }
-    if (!finite) {
+    // A closed contour wholly above, below, left or right of the canvas
+    // winds around no point of it: it is dropped before it costs anything.
+    if (!finite || y1 <= 0 || y0 >= height || x1 <= 0 || x0 >= width) {
       start = end;
       continue;
     }
-    for (uint32_t i = start; i < end; ++i) {
-      const PointF a = pts[i];
-      const PointF b = pts[i + 1 < end ? i + 1 : start];
-      AddEdge(a.x, a.y, b.x, b.y, width);
+    if (x0 >= 0 && x1 <= width && y0 >= 0 && y1 <= height) {
+      // Wholly on the canvas, the usual case: nothing to clip or fold.
+      for (uint32_t i = start; i < end; ++i) {
+        const PointF a = pts[i];
+        const PointF b = pts[i + 1 < end ? i + 1 : start];
+        AddPiece(a.x, a.y, b.x, b.y);
+      }
+    } else {
+      for (uint32_t i = start; i < end; ++i) {
+        const PointF a = pts[i];
+        const PointF b = pts[i + 1 < end ? i + 1 : start];
+        AddEdge(a.x, a.y, b.x, b.y, width);
+      }
+      AddContourPieces();
     }
     FinishChain();
     start = end;
   }
   FinishChain();
   points_.resize(chains_.empty() ? 0 : chains_.back().last + 1);
+  FoldedChains(0, 0.0f);
+  FoldedChains(1, width);
 }
 
 // Adds the exact signed area that a line inside one row leaves to its right:
@@ -220,7 +347,7 @@ void ScanConverter::Span(uint32_t* group, size_t count, int32_t base, float ya, 
                          FillMode mode, bool checkOrder) {
   const float yk = 0.5f * (ya + yb);
   // The chains present in the band, in the order of the last band, then
-  // sorted by x at the middle: insertion sort, as the order changes little.
+  // sorted by x at the middle; the order changes little from band to band.
   band_.clear();
   for (size_t gi = 0; gi < count; ++gi) {
     const uint32_t i = group[gi];
@@ -238,14 +365,10 @@ void ScanConverter::Span(uint32_t* group, size_t count, int32_t base, float ya, 
     } else {
       e.key = XAt(c, yk);
     }
-    size_t j = band_.size();
     band_.push_back(e);
-    while (j > 0 && band_[j - 1].key > e.key) {
-      band_[j] = band_[j - 1];
-      --j;
-    }
-    band_[j] = e;
   }
+  SortNearlySorted(band_.data(), band_.size(),
+                   [](const BandEntry& a, const BandEntry& b) { return a.key < b.key; });
   // Keep the group in this order for the next band; absent chains go last.
   if (band_.size() != count) {
     absentScratch_.clear();
@@ -339,23 +462,14 @@ void ScanConverter::SweepRow(float ya, float yb, FillMode mode, size_t fresh) {
     // The first band of the row starts where this one does.
     c.xLast = x0;
     c.yLast = y0;
-    // Insertion by left end: the order of the last row is nearly right.
+    // Sorted by left end: the order of the last row is nearly right.
     // Chains that begin in this row are sorted apart and merged in.
-    RowRange r{lo, hi, i};
-    if (ai >= old) {
-      freshRanges_.push_back(r);
-      continue;
-    }
-    size_t j = ranges_.size();
-    ranges_.push_back(r);
-    while (j > 0 && ranges_[j - 1].lo > lo) {
-      ranges_[j] = ranges_[j - 1];
-      --j;
-    }
-    ranges_[j] = r;
+    const RowRange r{lo, hi, i};
+    (ai >= old ? freshRanges_ : ranges_).push_back(r);
   }
+  const auto byLo = [](const RowRange& a, const RowRange& b) { return a.lo < b.lo; };
+  SortNearlySorted(ranges_.data(), ranges_.size(), byLo);
   if (!freshRanges_.empty()) {
-    const auto byLo = [](const RowRange& a, const RowRange& b) { return a.lo < b.lo; };
     std::sort(freshRanges_.begin(), freshRanges_.end(), byLo);
     mergedRanges_.resize(ranges_.size() + freshRanges_.size());
     std::merge(ranges_.begin(), ranges_.end(), freshRanges_.begin(), freshRanges_.end(),
@@ -404,6 +518,22 @@ void ScanConverter::SweepRow(float ya, float yb, FillMode mode, size_t fresh) {
     }
     uint32_t* group = active_.data() + g0;
     const size_t count = g1 - g0;
+    if (count == 1 && events_.empty()) {
+      // A chain alone across the whole row, the common case at text sizes:
+      // its role follows from the winding beside it, without a band.
+      Chain& c = chains_[group[0]];
+      const bool before = Filled(base, mode), after = Filled(base + c.dir, mode);
+      const float e = before == after ? 0.0f : (after ? 1.0f : -1.0f);
+      if (e != c.pendingWeight || c.pendingBottom != ya) {
+        Flush(c);
+        c.pendingWeight = e;
+        c.pendingTop = ya;
+      }
+      c.pendingBottom = yb;
+      base += net;
+      g0 = g1;
+      continue;
+    }
     float from = ya;
     for (const Event& e : events_) {
       if (e.y > from) Span(group, count, base, from, e.y, mode, true);

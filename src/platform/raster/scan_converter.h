@@ -15,6 +15,12 @@
 // chains cross inside a band (their order at its top or bottom differs from
 // the middle), the band is swept again in kStrips thinner bands per pixel,
 // which confines the error of the crossing to a quarter of a pixel row.
+//
+// Geometry off the canvas costs next to nothing: a contour wholly above,
+// below, left or right of it is dropped, and the pieces of the others that
+// lie beside the visible columns fold onto the border, where they still give
+// their winding (and, on the left, their coverage) to the columns, summed up
+// into a few vertical chains.
 
 #include <cstdint>
 #include <vector>
@@ -40,6 +46,10 @@ class ScanConverter {
   // crossing to a few levels; crossings are rare enough that more would only
   // cost time.
   static constexpr int kStrips = 4;
+  // Folded chains a contour may leave beside the canvas before they are
+  // summed up. Ordinary outlines leave a handful; the sum costs a sort, and
+  // a few dozen chains cost nothing in a row's sweep.
+  static constexpr int32_t kFoldedRunsKept = 32;
 
   void Render(const Outline& outline, FillMode mode, int32_t width, int32_t height,
               CoverageSink& sink);
@@ -49,7 +59,7 @@ class ScanConverter {
     uint32_t first;   // index of the top point in points_
     uint32_t last;    // index of the bottom point
     uint32_t cursor;  // segment [cursor, cursor + 1] holding the last key
-    int32_t dir;      // +1 when the contour runs down, -1 up
+    int32_t dir;      // +1 when the contour runs down, -1 up; a folded sum (any)
     float top, bottom;
     float key;
     float xLast, yLast;  // x at the bottom of the last band swept, and its height
@@ -60,6 +70,9 @@ class ScanConverter {
   void BuildChains(const Outline& outline, float width, float height);
   void AddEdge(double x0, double y0, double x1, double y1, float width);
   void AddPiece(float x0, float y0, float x1, float y1);
+  void AddContourPieces();
+  // Adds the chains that stand for the pieces folded onto one border.
+  void FoldedChains(int side, float x);
   void FinishChain();
   // Sweeps row [ya, yb]; the last `fresh` active chains begin in it.
   void SweepRow(float ya, float yb, FillMode mode, size_t fresh);
@@ -91,6 +104,16 @@ class ScanConverter {
   };
   std::vector<Event> events_;
   std::vector<Event> unbalanced_;
+  struct FoldedPiece {
+    float ya, yb;  // in the contour's direction
+  };
+  std::vector<FoldedPiece> folded_[2];  // beside the canvas: left, right
+  struct Piece {
+    float x0, y0, x1, y1;
+    int8_t side;  // folded onto the left (0) or right (1) border, or -1
+  };
+  std::vector<Piece> pieces_;  // of the contour being clipped
+  std::vector<Event> foldEvents_;
   struct RowRange {
     float lo, hi;  // x extent of a chain within the current row
     uint32_t chain;

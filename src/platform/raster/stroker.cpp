@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
+#include <unordered_map>
 #include <vector>
 
 namespace calligo::platform::raster {
@@ -23,9 +25,95 @@ V operator*(double s, V a) { return {s * a.x, s * a.y}; }
 class FigureStroker {
  public:
   FigureStroker(const StrokeStyle& style, const Matrix& toDevice, const Box& visible, Outline* out)
-      : style_(style), toDevice_(toDevice), visible_(visible), out_(out) {}
+      : style_(style), toDevice_(toDevice), visible_(visible), out_(out) {
+    reach_ = style.halfWidth * MaxScale(toDevice);
+  }
 
+  // Widens one figure. A figure whose stroke lies wholly off the visible box
+  // adds nothing; one wholly on it is widened once per shape: the figures of
+  // a text repeat glyph by glyph, translated, and so do their strokes. Shapes
+  // match when their points relative to the first are exactly equal (the
+  // differences of two floats are exact in double), so a replayed copy is the
+  // figure's own stroke but for the rounding of the last translation.
   void Stroke(const PointF* pts, uint32_t count, bool closed) {
+    Bounds(pts, count);
+    if (box_.x1 + reach_ < visible_.x0 || box_.x0 - reach_ > visible_.x1 ||
+        box_.y1 + reach_ < visible_.y0 || box_.y0 - reach_ > visible_.y1) {
+      return;
+    }
+    const bool whole = std::isfinite(reach_) && box_.x0 - reach_ >= visible_.x0 &&
+                       box_.x1 + reach_ <= visible_.x1 && box_.y0 - reach_ >= visible_.y0 &&
+                       box_.y1 + reach_ <= visible_.y1;
+    if (!whole) {
+      StrokeFigure(pts, count, closed, nullptr);
+      return;
+    }
+    const V origin{pts[0].x, pts[0].y};
+    key_.clear();
+    key_.push_back(closed ? 1 : 0);
+    for (uint32_t i = 0; i < count; ++i) {
+      key_.push_back(Bits(pts[i].x - origin.x));
+      key_.push_back(Bits(pts[i].y - origin.y));
+    }
+    uint64_t hash = 1469598103934665603ull;
+    for (int64_t k : key_) hash = (hash ^ static_cast<uint64_t>(k)) * 1099511628211ull;
+    auto range = cache_.equal_range(hash);
+    for (auto it = range.first; it != range.second; ++it) {
+      const Widened& w = widened_[it->second];
+      if (w.key == key_) {
+        Replay(w, origin);
+        return;
+      }
+    }
+    Widened w;
+    w.key = key_;
+    StrokeFigure(pts, count, closed, &w);
+    for (V& q : w.points) q = q - origin;
+    Replay(w, origin);
+    cache_.emplace(hash, widened_.size());
+    widened_.push_back(std::move(w));
+  }
+
+ private:
+  // A widened figure relative to its first point: its contours' points and
+  // one past the last point of each.
+  struct Widened {
+    std::vector<int64_t> key;
+    std::vector<V> points;
+    std::vector<uint32_t> ends;
+  };
+
+  static int64_t Bits(double v) {
+    int64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+  }
+
+  void Bounds(const PointF* pts, uint32_t count) {
+    Box b{INFINITY, INFINITY, -INFINITY, -INFINITY};
+    for (uint32_t i = 0; i < count; ++i) {
+      const double x = toDevice_.m11 * pts[i].x + toDevice_.m21 * pts[i].y + toDevice_.dx;
+      const double y = toDevice_.m12 * pts[i].x + toDevice_.m22 * pts[i].y + toDevice_.dy;
+      b.x0 = std::min(b.x0, x);
+      b.y0 = std::min(b.y0, y);
+      b.x1 = std::max(b.x1, x);
+      b.y1 = std::max(b.y1, y);
+    }
+    box_ = b;
+  }
+
+  void Replay(const Widened& w, V origin) {
+    uint32_t begin = 0;
+    for (uint32_t end : w.ends) {
+      out_->BeginContour();
+      for (uint32_t i = begin; i < end; ++i) Emit(origin + w.points[i]);
+      begin = end;
+    }
+    out_->EndContour();
+  }
+
+  void StrokeFigure(const PointF* pts, uint32_t count, bool closed, Widened* record) {
+    record_ = record;
     if (!Load(pts, count, closed)) return;
     const size_t n = p_.size();
     const size_t m = closed ? n : n - 1;
@@ -51,20 +139,34 @@ class FigureStroker {
     if (!closed) {
       plus_.push_back(p_[n - 1] + h * nrm_[m - 1]);
       minus_.push_back(p_[n - 1] - h * nrm_[m - 1]);
-      out_->BeginContour();
-      for (V q : plus_) Emit(q);
-      for (size_t i = minus_.size(); i-- > 0;) Emit(minus_[i]);
-      out_->EndContour();
+      BeginContour();
+      for (V q : plus_) Put(q);
+      for (size_t i = minus_.size(); i-- > 0;) Put(minus_[i]);
+      EndContour();
     } else {
-      out_->BeginContour();
-      for (V q : plus_) Emit(q);
-      out_->BeginContour();
-      for (size_t i = minus_.size(); i-- > 0;) Emit(minus_[i]);
-      out_->EndContour();
+      BeginContour();
+      for (V q : plus_) Put(q);
+      BeginContour();
+      for (size_t i = minus_.size(); i-- > 0;) Put(minus_[i]);
+      EndContour();
     }
   }
 
- private:
+  // Emits, or records for the cache (emitted when the figure is replayed).
+  void BeginContour() {
+    if (record_ == nullptr) return out_->BeginContour();
+    EndContour();
+  }
+  void EndContour() {
+    if (record_ == nullptr) return out_->EndContour();
+    const uint32_t n = static_cast<uint32_t>(record_->points.size());
+    if (record_->ends.empty() ? n > 0 : record_->ends.back() != n) record_->ends.push_back(n);
+  }
+  void Put(V q) {
+    if (record_ == nullptr) return Emit(q);
+    record_->points.push_back(q);
+  }
+
   // Copies the points, dropping repeats; false when no segment remains.
   bool Load(const PointF* pts, uint32_t count, bool closed) {
     p_.clear();
@@ -194,6 +296,12 @@ class FigureStroker {
   Matrix toDevice_;
   Box visible_;
   Outline* out_;
+  double reach_ = 0;  // half the pen in device pixels
+  Box box_{};         // of the current figure, in device pixels
+  Widened* record_ = nullptr;
+  std::vector<int64_t> key_;
+  std::unordered_multimap<uint64_t, size_t> cache_;  // key hash -> widened_
+  std::vector<Widened> widened_;
   bool shortcuts_ = false;
   std::vector<V> p_, d_, nrm_, plus_, minus_;
   std::vector<double> len_;

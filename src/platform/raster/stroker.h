@@ -29,6 +29,9 @@ struct StrokeStyle {
 // Appends the stroke outline of every polyline in `in`, mapped by `toDevice`.
 // Closed polylines are joined all round; open ones get flat ends. Round joins
 // are exact to the tolerance where they can touch `visible` (device pixels).
+// A polyline whose stroke lies wholly off `visible` adds nothing; polylines
+// that repeat one another translated (the same glyph drawn twice) are widened
+// once and the outline moved.
 void StrokePolylines(const Polylines& in, const StrokeStyle& style, const Matrix& toDevice,
                      const Box& visible, Outline* out);
 

@@ -10,4 +10,8 @@ namespace calligo::platform::detail {
 // resolved before stay valid.
 void ReloadFontConfiguration();
 
+// Whether fontconfig has started in this process: a request that the font
+// index answers completely never starts it.
+bool FontconfigStarted();
+
 }  // namespace calligo::platform::detail

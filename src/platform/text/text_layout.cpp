@@ -40,9 +40,6 @@
 namespace calligo::platform::detail {
 namespace {
 
-// Synthetic italic: a shear of tan 12°, leaning right.
-constexpr float kObliqueShear = 0.2126f;
-
 enum class Orientation : uint8_t { Horizontal, Upright, Rotated };
 
 struct ShapedGlyph {
@@ -392,7 +389,7 @@ bool PlaceText(const LayoutRequest& req, const ShapedText& shapedText, TextLayou
 
   // Place the glyphs in their cells.
   out->glyphs.reserve(shaped.size());
-  const Matrix shear{1, 0, kObliqueShear, 1, 0, 0};
+  const Matrix shear = ObliqueShear();
   for (const ShapedGlyph& g : shaped) {
     const int32_t L = out->lineOf[g.unit];
     if (L < 0) continue;

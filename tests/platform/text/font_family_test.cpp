@@ -218,6 +218,43 @@ TEST_F(FontFamilyTest, StylesPickFacesOrSynthesize) {
   EXPECT_GT(both.width, slanted.width + 5);  // the bold face, slanted
 }
 
+// Desktop configurations mark the match of a roman face for an italic
+// request as oblique, and of a light face for a bold request as bold: the
+// face must be judged by its own style, so that it is still slanted and
+// emboldened. The synthesized style is asked for before the plain one, so no
+// face loaded for a plain request is reused.
+TEST_F(FontFamilyTest, SynthesizesStylesWhateverTheMatchStates) {
+  ScopedFontEnvironment env(ScopedFontEnvironment::Vars{
+      {"FONTCONFIG_FILE", std::string(CALLIGO_TEST_DATA) + "/fixtures/fonts-synthetic.conf"}});
+  constexpr float kEm = 100;
+  constexpr float kShear = 0.2126f;  // tan 12°
+  struct Case {
+    std::u16string_view family;
+    int32_t style;
+    float grows;  // by what emboldening widens (and heightens) the stem, pixels
+    bool slants;
+  } cases[] = {
+      {u"Noto Sans CJK SC", FontStyleItalic, 0, true},
+      {u"DejaVu Math TeX Gyre", FontStyleBold, kEm / 24, false},
+      {u"DejaVu Math TeX Gyre", FontStyleBoldItalic, kEm / 24, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8(c.family) + " style " + std::to_string(c.style));
+    const FontFamily family = FontFamily::FromName(c.family);
+    ASSERT_TRUE(family.IsValid());
+    // A vertical stem: the slant moves its top right by tan 12° of its
+    // height; emboldening widens it by em/24 and keeps it centred.
+    const RectF styled = Ink(u"I", family, c.style, kEm, {}, Format(0));
+    const RectF plain = Ink(u"I", family, FontStyleRegular, kEm, {}, Format(0));
+    const float shift = c.slants ? styled.height * kShear : 0;
+    EXPECT_NEAR(styled.width - plain.width, shift + c.grows, 1.0f);
+    EXPECT_NEAR(styled.height - plain.height, c.grows, 1.0f);
+    // Advances and cells do not change: measuring gives the same boxes.
+    EXPECT_EQ(Show(Measure(u"I I", Font(family, kEm, c.style), {}, Format(0))),
+              Show(Measure(u"I I", Font(family, kEm, FontStyleRegular), {}, Format(0))));
+  }
+}
+
 TEST_F(FontFamilyTest, MissingCharactersComeFromTheFallback) {
   // DejaVu Sans has no ideographs: 我 is drawn and measured with a CJK face,
   // one em wide, on DejaVu's line.

@@ -1,0 +1,31 @@
+#pragma once
+// `--font FILE`: a font given by its file. The host finds fonts by family
+// name, in the installed fonts and in the folders of CALLIGO_FONT_DIRS; so
+// the file's folder joins that list and the request names the family read
+// from the file itself.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace calligo::cli {
+
+// True when `value` is meant as a file rather than a family name: it holds a
+// '/' or ends in a font file extension (.ttf, .otf, .ttc, .otc, .pfb, .pfa,
+// .woff, .woff2).
+bool LooksLikeFontFile(std::string_view value);
+
+struct FontFile {
+  std::string family;  // the first family name the file gives (UTF-8)
+  std::string folder;  // absolute
+};
+
+// Reads the family name of the first face in `path` without rendering
+// anything. nullopt, with the reason in `why`, when the file cannot be read
+// or is no font; `missing` tells a file that does not exist.
+std::optional<FontFile> ReadFontFile(const std::string& path, std::string& why, bool& missing);
+
+// Puts `folder` first in CALLIGO_FONT_DIRS for the host and this process.
+void AddFontFolder(const std::string& folder);
+
+}  // namespace calligo::cli

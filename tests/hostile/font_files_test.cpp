@@ -1,0 +1,390 @@
+// Font files that hurt, through the real host on real shared memory: a font
+// that fontconfig lists but that cannot be loaded for shaping, and entries of
+// a CALLIGO_FONT_DIRS folder that are not files at all. Each must leave the
+// picture exactly as it is without them.
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "client/reply.h"
+#include "client/request.h"
+#include "client/shared_block.h"
+#include "client/stream_writer.h"
+#include "hostile/host_launch.h"
+#include "support/pinned_fonts.h"
+
+namespace calligo::hostile {
+namespace {
+
+namespace fs = std::filesystem;
+using client::Image;
+using client::Request;
+
+constexpr uint32_t kUntouched = 0xC0FFEE00;
+constexpr size_t kBlockBytes = size_t{32} << 20;
+const fs::path kDejaVu = "/usr/share/fonts/truetype/dejavu";
+
+class TempDir {
+ public:
+  explicit TempDir(const std::string& tag)
+      : path_(fs::temp_directory_path() /
+              ("calligo-" + tag + "-" + std::to_string(getpid()))) {
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Sets environment variables for the hosts this test starts; restores them.
+class ScopedEnv {
+ public:
+  void Set(const char* name, const std::string& value) {
+    const char* old = std::getenv(name);
+    saved_.push_back({name, old != nullptr, old != nullptr ? old : ""});
+    setenv(name, value.c_str(), 1);
+  }
+  void Unset(const char* name) {
+    const char* old = std::getenv(name);
+    saved_.push_back({name, old != nullptr, old != nullptr ? old : ""});
+    unsetenv(name);
+  }
+  ~ScopedEnv() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->had) {
+        setenv(it->name, it->value.c_str(), 1);
+      } else {
+        unsetenv(it->name);
+      }
+    }
+  }
+
+ private:
+  struct Saved {
+    const char* name;
+    bool had;
+    std::string value;
+  };
+  std::vector<Saved> saved_;
+};
+
+std::vector<uint8_t> ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& file, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(file, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+uint32_t Be32(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3];
+}
+
+// A copy of a pinned font whose `maxp` version word reads 0x00050000: FreeType,
+// and so fontconfig, still reads the file, but the shaping library finds no
+// glyphs in it.
+std::vector<uint8_t> FontWithBrokenMaxp(const fs::path& file) {
+  std::vector<uint8_t> font = ReadBytes(file);
+  EXPECT_GT(font.size(), 12u);
+  const size_t tables = size_t{font[4]} << 8 | font[5];
+  for (size_t i = 0; i < tables && 12 + 16 * (i + 1) <= font.size(); ++i) {
+    const size_t record = 12 + 16 * i;
+    if (std::memcmp(&font[record], "maxp", 4) == 0) {
+      const size_t at = Be32(font, record + 8);
+      EXPECT_LE(at + 4, font.size());
+      const uint8_t version[4] = {0x00, 0x05, 0x00, 0x00};
+      std::memcpy(&font[at], version, 4);
+      return font;
+    }
+  }
+  ADD_FAILURE() << "no maxp table in " << file;
+  return font;
+}
+
+// A configuration of the pinned fonts without the DejaVu folder, so that a
+// DejaVu file in an extra folder is the only one of its family.
+fs::path ConfigWithoutDejaVu(const fs::path& dir) {
+  const fs::path conf = dir / "fonts.conf";
+  std::ofstream out(conf);
+  out << "<?xml version=\"1.0\"?>\n<fontconfig>\n"
+         "  <dir>/usr/share/fonts/opentype/noto</dir>\n"
+         "  <dir>/usr/share/fonts/truetype/liberation2</dir>\n"
+         "  <cachedir>"
+      << (dir / "fc-cache").string() << "</cachedir>\n</fontconfig>\n";
+  return conf;
+}
+
+struct Served {
+  HostEnd end;
+  std::optional<Image> image;
+  double ms = 0;
+};
+
+Served Serve(const Request& request) {
+  const std::vector<uint8_t> stream = client::EncodeRequest(request);
+  std::optional<client::SharedBlock> block = client::SharedBlock::Create(kBlockBytes);
+  EXPECT_TRUE(block);
+  if (!block) return {};
+  std::span<uint8_t> bytes = block->Bytes();
+  block->SetWord(0, kUntouched);
+  block->SetWord(4, static_cast<uint32_t>(stream.size()));
+  std::copy(stream.begin(), stream.end(), bytes.begin() + 8);
+  Served out;
+  const auto start = std::chrono::steady_clock::now();
+  out.end = RunHostLimited({block->Name()}, -1, kBlockBytes);
+  out.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(out.end.ending, Ending::Exited) << "signal or exit code " << out.end.code;
+  EXPECT_EQ(out.end.code, 0);
+  out.image = client::DecodeReply(bytes);
+  EXPECT_TRUE(out.image) << "no reply";
+  return out;
+}
+
+Request TextIn(std::u16string text, std::u16string family, bool bold, bool italic) {
+  Request r;
+  r.text = std::move(text);
+  r.fontInfo = {std::move(family), 48, italic ? 1 : 0, bold ? 1 : 0};
+  r.styleInfo.face.paint.color = 0xFF202020;
+  r.styleInfo.stroke.paint = {1, 0xFFFF0000, 0, 0, 10, {}};
+  r.layoutInfo.margin = 8;
+  return r;
+}
+
+void ExpectSamePicture(const Served& got, const Served& want) {
+  ASSERT_TRUE(got.image && want.image);
+  EXPECT_EQ(got.image->width, want.image->width);
+  EXPECT_EQ(got.image->height, want.image->height);
+  EXPECT_TRUE(got.image->pixels == want.image->pixels) << "pictures differ";
+}
+
+// A DejaVu Sans that loads in fontconfig but not for shaping, in an extra
+// font folder: every request draws exactly what it draws when that file is
+// not there at all, as for a missing family or a font without the character.
+TEST(FontFilesTest, FontThatCannotBeShapedIsAMissingFont) {
+  calligo::testing::PinTestFonts();
+  TempDir dir("broken-font");
+  fs::create_directories(dir.Path() / "fonts");
+  WriteBytes(dir.Path() / "fonts" / "DejaVuSans.ttf", FontWithBrokenMaxp(kDejaVu / "DejaVuSans.ttf"));
+  ScopedEnv env;
+  env.Set("FONTCONFIG_FILE", ConfigWithoutDejaVu(dir.Path()).string());
+  env.Set("XDG_CACHE_HOME", (dir.Path() / "cache").string());
+
+  struct Case {
+    const char* name;
+    Request request;
+  } cases[] = {
+      {"regular", TextIn(u"Hello 你好", u"DejaVu Sans", false, false)},
+      {"bold", TextIn(u"Hello 你好", u"DejaVu Sans", true, false)},
+      {"italic", TextIn(u"Hello 你好", u"DejaVu Sans", false, true)},
+      {"bold italic", TextIn(u"Hello", u"DejaVu Sans", true, true)},
+      // Georgian letters: only DejaVu Sans has them, so both fall back to it.
+      {"two characters falling back", TextIn(u"აბ 你好", u"Noto Sans CJK SC", false, false)},
+      {"two characters falling back, bold", TextIn(u"აბ", u"Liberation Sans", true, false)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    env.Unset("CALLIGO_FONT_DIRS");
+    const Served without = Serve(c.request);
+    env.Set("CALLIGO_FONT_DIRS", (dir.Path() / "fonts").string());
+    const Served with = Serve(c.request);
+    std::cout << "[ measured ] " << c.name << ": " << with.ms << " ms with the broken font, "
+              << without.ms << " ms without\n";
+    ExpectSamePicture(with, without);
+  }
+}
+
+// Entries of a font folder that opening could block on or act upon are never
+// opened: the request renders as if they were not there, fonts in nested
+// folders included.
+TEST(FontFilesTest, FolderEntriesThatAreNotFilesAreSkipped) {
+  calligo::testing::PinTestFonts();
+  TempDir dir("font-dir-entries");
+  const fs::path fonts = dir.Path() / "fonts";
+  fs::create_directories(fonts / "nested");
+  fs::copy_file(kDejaVu / "DejaVuSansMono.ttf", fonts / "nested" / "DejaVuSansMono.ttf");
+  ScopedEnv env;
+  env.Set("FONTCONFIG_FILE", ConfigWithoutDejaVu(dir.Path()).string());
+  env.Set("XDG_CACHE_HOME", (dir.Path() / "cache").string());
+  env.Set("CALLIGO_FONT_DIRS", fonts.string());
+  const Request request = TextIn(u"Mono 你好", u"DejaVu Sans Mono", false, false);
+  const Served plain = Serve(request);
+
+  ASSERT_EQ(mkfifo((fonts / "evil.ttf").c_str(), 0600), 0);
+  fs::create_symlink(fonts / "evil.ttf", fonts / "nested" / "link-to-fifo.otf");
+  // A socket: opening it fails rather than blocks, but it is no font either.
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string sockPath = (fonts / "socket.ttf").string();
+  ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+  std::strcpy(addr.sun_path, sockPath.c_str());
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+
+  const Served hostile = Serve(request);
+  close(sock);
+  std::cout << "[ measured ] folder with a FIFO: " << hostile.ms << " ms, without: " << plain.ms
+            << " ms\n";
+  ExpectSamePicture(hostile, plain);
+  // The font in the nested folder was found: not the default family's face.
+  const Served fallback = Serve(TextIn(u"Mono 你好", u"No Such Family", false, false));
+  ASSERT_TRUE(fallback.image && plain.image);
+  EXPECT_FALSE(fallback.image->pixels == plain.image->pixels);
+}
+
+std::vector<fs::path> IndexFiles(const fs::path& cache) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(cache / "calligo", ec)) files.push_back(e.path());
+  return files;
+}
+
+// The font index is a cache: with no index, a good one, a corrupt one or a
+// stale one, every request draws the same picture, and a bad index is
+// replaced by a good one.
+TEST(FontIndexTest, PicturesDoNotDependOnTheIndex) {
+  calligo::testing::PinTestFonts();
+  TempDir dir("font-index");
+  const fs::path cache = dir.Path() / "cache";
+  const fs::path extra = dir.Path() / "extra";
+  fs::create_directories(extra);
+  {
+    std::ofstream conf(dir.Path() / "fonts.conf");
+    conf << "<?xml version=\"1.0\"?>\n<fontconfig>\n"
+            "  <dir>/usr/share/fonts/opentype/noto</dir>\n"
+            "  <dir>/usr/share/fonts/truetype/liberation2</dir>\n"
+            "  <dir>" << extra.string() << "</dir>\n"
+            "  <cachedir>" << (dir.Path() / "fc-cache").string() << "</cachedir>\n</fontconfig>\n";
+  }
+  ScopedEnv env;
+  env.Set("FONTCONFIG_FILE", (dir.Path() / "fonts.conf").string());
+  env.Set("XDG_CACHE_HOME", cache.string());
+  env.Unset("CALLIGO_FONT_DIRS");
+
+  const Request requests[] = {
+      TextIn(u"你好，世界！Hello", u"黑体", false, false),
+      TextIn(u"Ag 字ა", u"Arial", true, true),  // substitute, own bold italic face, fallback
+      TextIn(u"Mono 字", u"DejaVu Sans Mono", false, true),  // not installed yet
+  };
+  std::vector<Served> fresh;
+  for (const Request& r : requests) fresh.push_back(Serve(r));
+  std::vector<fs::path> files = IndexFiles(cache);
+  ASSERT_EQ(files.size(), 1u) << "the first requests write one index";
+  const fs::path index = files[0];
+  const std::vector<uint8_t> good = ReadBytes(index);
+  ASSERT_FALSE(good.empty());
+
+  auto expectSamePictures = [&](const char* what) {
+    SCOPED_TRACE(what);
+    for (size_t i = 0; i < std::size(requests); ++i) ExpectSamePicture(Serve(requests[i]), fresh[i]);
+  };
+  expectSamePictures("with the index");
+
+  std::vector<uint8_t> otherVersion = good;
+  otherVersion[std::string_view("calligo-font-index\t").size()] = '9';
+  std::vector<uint8_t> garbage(good.size());
+  for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = uint8_t(i * 7919 >> 3);
+  std::vector<uint8_t> badFile = good;  // a face entry naming a file that is not there
+  const std::string fileHex = "2f7573722f7368617265";  // "/usr/share", hex
+  auto at = std::search(badFile.begin(), badFile.end(), fileHex.begin(), fileHex.end());
+  if (at != badFile.end()) *(at + 1) = 'e';
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } corrupt[] = {
+      {"truncated", std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2)},
+      {"one line short", std::vector<uint8_t>(good.begin(), good.end() - 6)},
+      {"garbage", garbage},
+      {"another version", otherVersion},
+      {"a path changed", badFile},
+      {"empty", {}},
+  };
+  for (const auto& c : corrupt) {
+    WriteBytes(index, c.bytes);
+    expectSamePictures(c.what);
+    EXPECT_TRUE(ReadBytes(index) == good) << c.what << ": the index is not rewritten";
+  }
+  // Face entries naming a FIFO, with its very stamp: never opened.
+  {
+    const fs::path fifo = dir.Path() / "face.ttf";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct stat st {};
+    ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+    std::string hex;
+    for (unsigned char c : fifo.string()) {
+      static const char digits[] = "0123456789abcdef";
+      hex += digits[c >> 4];
+      hex += digits[c & 15];
+    }
+    const std::string stamp =
+        std::to_string(int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec) + "\t0";
+    std::string text(good.begin(), good.end()), bent;
+    size_t start = 0;
+    while (start < text.size()) {
+      const size_t nl = text.find('\n', start);
+      std::string line = text.substr(start, nl - start);
+      if (line.rfind("face\t", 0) == 0) {
+        std::vector<std::string> f;
+        for (size_t a = 0, b; a <= line.size(); a = b + 1) {
+          b = line.find('\t', a);
+          if (b == std::string::npos) b = line.size();
+          f.push_back(line.substr(a, b - a));
+        }
+        ASSERT_EQ(f.size(), 7u);
+        line = f[0] + "\t" + f[1] + "\t" + f[2] + "\t" + hex + "\t" + f[4] + "\t" + stamp;
+      }
+      bent += line + "\n";
+      start = nl + 1;
+    }
+    WriteBytes(index, std::vector<uint8_t>(bent.begin(), bent.end()));
+    expectSamePictures("faces named by the index are FIFOs");
+  }
+  // Not a file at all: read without blocking, ignored, replaced.
+  fs::remove(index);
+  ASSERT_EQ(mkfifo(index.c_str(), 0600), 0);
+  expectSamePictures("a FIFO in its place");
+  EXPECT_TRUE(fs::is_regular_file(index));
+  // An unwritable cache folder: no index, same pictures.
+  fs::remove_all(cache);
+  { std::ofstream blocker(cache); }
+  expectSamePictures("a file where the cache folder should be");
+  fs::remove(cache);
+
+  // Stale: a font folder gains a family the index remembers as missing.
+  for (const Request& r : requests) (void)Serve(r);
+  const Served before = Serve(requests[2]);
+  fs::copy_file(kDejaVu / "DejaVuSansMono-Oblique.ttf", extra / "DejaVuSansMono-Oblique.ttf");
+  const Served after = Serve(requests[2]);
+  ASSERT_TRUE(before.image && after.image);
+  EXPECT_FALSE(before.image->pixels == after.image->pixels) << "the stale index was trusted";
+  const fs::path noIndex = dir.Path() / "no-index";
+  env.Set("XDG_CACHE_HOME", noIndex.string());
+  ExpectSamePicture(after, Serve(requests[2]));
+}
+
+}  // namespace
+}  // namespace calligo::hostile

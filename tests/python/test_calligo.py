@@ -1,0 +1,120 @@
+"""The Python package over libcalligo: the standard request rendered in this
+process gives the host's pixels, keyword styles reach the right fields, PNG
+output decodes back to the same pixels, and errors carry code and message."""
+
+import struct
+import unittest
+import zlib
+
+import calligo
+
+# The standard request: 100 px 黑体, red face, black stroke of width 20,
+# a half-transparent shadow at distance 20 and 45° with blur radius 5.
+STANDARD = dict(text="你好，世界！Hello", font="黑体", size=100, face="red",
+                stroke=("black", 20), shadow=("#80000000", 20, 45, 5), margin=25)
+
+
+def png_pixels(png):
+    """Width, height and RGBA bytes of a PNG as Picture.to_png writes it."""
+    assert png[:8] == b"\x89PNG\r\n\x1a\n"
+    pos, idat, header = 8, b"", None
+    while pos < len(png):
+        length, kind = struct.unpack(">I4s", png[pos:pos + 8])
+        data = png[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", data)
+        elif kind == b"IDAT":
+            idat += data
+        pos += 12 + length
+    width, height, depth, colour, *_ = header
+    assert (depth, colour) == (8, 6)
+    raw = zlib.decompress(idat)
+    rows = [raw[y * (4 * width + 1):(y + 1) * (4 * width + 1)] for y in range(height)]
+    assert all(r[0] == 0 for r in rows)
+    return width, height, b"".join(r[1:] for r in rows)
+
+
+class StandardRequest(unittest.TestCase):
+    def test_in_process_gives_the_hosts_pixels(self):
+        local = calligo.render(**STANDARD)
+        hosted = calligo.render(**STANDARD, host=True, timeout=60)
+        self.assertEqual((local.width, local.height), (hosted.width, hosted.height))
+        self.assertGreater(local.width, local.height)
+        marker = 4 * (local.width * local.height - 3)
+        self.assertEqual(hosted.pixels[marker:marker + 4], b"\xff" * 4)  # the host's end marker
+        self.assertEqual(local.pixels[:marker], hosted.pixels[:marker])
+        self.assertEqual(local.pixels[marker + 4:], hosted.pixels[marker + 4:])
+
+    def test_unpacks_as_width_height_bytes(self):
+        width, height, rgba = calligo.render(text="你好", font="黑体", size=100, face="red",
+                                             stroke=("black", 20))
+        self.assertEqual(len(rgba), 4 * width * height)
+        pixels = {rgba[i:i + 4] for i in range(0, len(rgba), 4)}
+        self.assertIn(b"\xff\x00\x00\xff", pixels)  # opaque red face
+        self.assertIn(b"\x00\x00\x00\xff", pixels)  # opaque black stroke
+        self.assertIn(b"\xff\xff\xff\x00", pixels)  # untouched: transparent
+
+    def test_png_decodes_to_the_same_pixels(self):
+        picture = calligo.render(text="Hi", font="Liberation Sans", size=30)
+        self.assertEqual(png_pixels(picture.to_png()), tuple(picture))
+
+    def test_pil_image(self):
+        try:
+            import PIL  # noqa: F401
+        except ImportError:
+            self.skipTest("Pillow is not installed")
+        picture = calligo.render(text="Hi", font="Liberation Sans", size=30)
+        image = picture.to_pil()
+        self.assertEqual(image.size, (picture.width, picture.height))
+        self.assertEqual(image.tobytes(), picture.pixels)
+
+
+class Fields(unittest.TestCase):
+    def test_keywords_reach_their_fields(self):
+        fields = calligo.Request()
+        fields.update({"text": "x"})
+        fields = fields.to_dict()
+        self.assertEqual(fields["fontInfo"]["faceName"], "黑体")
+        request = calligo.Request({"layoutInfo": {"vertical": 1}})
+        self.assertEqual(request.to_dict()["layoutInfo"]["vertical"], 1)
+
+    def test_request_dict_and_keywords_merge(self):
+        a = calligo.render(text="AB", font="Liberation Sans", size=30, stroke=("blue", 30),
+                           request={"layoutInfo": {"margin": 0}})
+        b = calligo.render(request={"text": "AB", "fontInfo": {"faceName": "Liberation Sans", "size": 30},
+                                    "styleInfo": {"stroke": {"enabled": 1, "color": "blue", "width": 30}},
+                                    "layoutInfo": {"margin": 0}})
+        self.assertEqual(a, b)
+
+    def test_encode_is_the_stream(self):
+        stream = calligo.Request({"text": "A", "charWidth": "narrow"}).encode()
+        self.assertEqual(stream[:2], b"\x01A")  # 8-bit string: count 1, then "A"
+
+
+class Errors(unittest.TestCase):
+    def test_bad_field_names_the_field(self):
+        with self.assertRaises(calligo.Error) as caught:
+            calligo.render(text="x", request={"fontInfo": {"sise": 10}})
+        self.assertEqual(caught.exception.code, "BAD_REQUEST")
+        self.assertIn("fontInfo.sise", str(caught.exception))
+
+    def test_bad_colour(self):
+        with self.assertRaises(calligo.Error) as caught:
+            calligo.render(text="x", face="no-such-colour")
+        self.assertIn("styleInfo.face.color", str(caught.exception))
+
+    def test_no_picture_gives_likely_causes(self):
+        with self.assertRaises(calligo.Error) as caught:
+            calligo.render(text="x", margin=-1000)
+        self.assertEqual(caught.exception.code, "NO_PICTURE")
+        self.assertIn("negative margin", str(caught.exception))
+
+    def test_missing_host(self):
+        with self.assertRaises(calligo.Error) as caught:
+            calligo.render(text="x", host=True, host_path="/nonexistent/calligo-host")
+        self.assertEqual(caught.exception.code, "HOST_NOT_STARTED")
+        self.assertIn("/nonexistent/calligo-host", str(caught.exception))
+
+
+if __name__ == "__main__":
+    unittest.main()
