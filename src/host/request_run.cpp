@@ -11,7 +11,7 @@
 #include "engine/lum_text_base.h"
 #include "platform/checked.h"
 #include "platform/platform.h"
-#include "render/layer_bitmap.h"
+#include "render/picture.h"
 #include "request/request_records.h"
 
 namespace calligo {
@@ -37,12 +37,13 @@ void PutWord(std::span<uint8_t> block, size_t offset, uint32_t value) {
   std::memcpy(block.data() + offset, &value, sizeof value);
 }
 
-// The request run with the bitmap made by `makeBitmap(width, height)`, called
-// only once the whole request is read and the canvas size is known and within
-// `maxPixels`.
-template <typename MakeBitmap>
-std::optional<platform::Bitmap> RunRequest(std::span<const uint8_t> stream, int64_t maxPixels,
-                                           MakeBitmap makeBitmap) {
+// The request read and the engine run up to the measured canvas; then
+// `paint(engine, preparedText, width, height)`, called only once the whole
+// request is read and the canvas size is known and within `maxPixels`, and
+// its answer. False without a call when the stream is short or the size is
+// not usable.
+template <typename Paint>
+bool RunEngine(std::span<const uint8_t> stream, int64_t maxPixels, Paint paint) {
   platform::Startup();
 
   // Declared in stream order; released in reverse after the engine. The
@@ -50,7 +51,7 @@ std::optional<platform::Bitmap> RunRequest(std::span<const uint8_t> stream, int6
   RequestRecords records;
   {
     RequestReader reader(stream);
-    if (!ReadRequest(reader, records)) return std::nullopt;
+    if (!ReadRequest(reader, records)) return false;
   }
 
   CLumTextBase engine;
@@ -69,11 +70,22 @@ std::optional<platform::Bitmap> RunRequest(std::span<const uint8_t> stream, int6
   const int32_t width = engine.canvasWidth;
   const int32_t height = engine.canvasHeight;
 
+  if (width <= 0 || height <= 0 || int64_t{width} * int64_t{height} > maxPixels) return false;
+  return paint(engine, std::move(prepared), width, height);
+}
+
+// The request run with the bitmap made by `makeBitmap(width, height)` and
+// painted by Render.
+template <typename MakeBitmap>
+std::optional<platform::Bitmap> RunRequest(std::span<const uint8_t> stream, int64_t maxPixels,
+                                           MakeBitmap makeBitmap) {
   std::optional<platform::Bitmap> bitmap;
-  if (width > 0 && height > 0 && int64_t{width} * int64_t{height} <= maxPixels) {
-    bitmap = makeBitmap(width, height);
-  }
-  engine.Render(std::move(prepared), bitmap ? &*bitmap : nullptr);
+  RunEngine(stream, maxPixels,
+            [&](CLumTextBase& engine, std::u16string prepared, int32_t width, int32_t height) {
+              bitmap = makeBitmap(width, height);
+              engine.Render(std::move(prepared), bitmap ? &*bitmap : nullptr);
+              return bitmap.has_value();
+            });
   return bitmap;
 }
 
@@ -177,21 +189,38 @@ void WriteFinalPicture(const platform::Bitmap& canvas, std::span<uint8_t> replyP
   }
 }
 
-bool FinishReply(ReplyBlock& block, const platform::Bitmap& canvas) {
-  const int64_t width = canvas.Width();
-  const int64_t height = canvas.Height();
+namespace {
+
+// The final pass for a width x height picture whose pixels `writePixels`
+// puts into the reply's pixel area: pixels, then marker and header, status
+// word last, with requests to end the process held throughout.
+template <typename WritePixels>
+bool FinishReplyWith(ReplyBlock& block, int64_t width, int64_t height, WritePixels writePixels) {
   const std::span<uint8_t> bytes = block.Bytes();
   if (!ReplyFits(bytes.size(), width, height)) return false;
   const size_t pixelBytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
 
   const HeldSignals held;
   if (!block.Intact()) return false;
-  WriteFinalPicture(canvas, bytes.subspan(kReplyHeaderBytes, pixelBytes));
+  writePixels(bytes.subspan(kReplyHeaderBytes, pixelBytes));
   // A block shrunk and grown back while the pixels went in has lost some of
   // them: no status word for a torn picture.
   if (!block.Intact()) return false;
   WriteReplyFrame(bytes, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
   return true;
+}
+
+}  // namespace
+
+bool FinishReply(ReplyBlock& block, const platform::Bitmap& canvas) {
+  return FinishReplyWith(block, canvas.Width(), canvas.Height(),
+                         [&](std::span<uint8_t> pixels) { WriteFinalPicture(canvas, pixels); });
+}
+
+bool FinishReply(ReplyBlock& block, const render::Picture& picture) {
+  return FinishReplyWith(block, picture.Width(), picture.Height(), [&](std::span<uint8_t> pixels) {
+    picture.WriteStraight(pixels.data(), static_cast<size_t>(picture.Width()) * 4);
+  });
 }
 
 bool WriteReply(std::span<uint8_t> block, const platform::Bitmap& bitmap) {
@@ -216,23 +245,24 @@ bool ServeRequest(ReplyBlock& block) {
           : std::min<int64_t>(static_cast<int64_t>((bytes.size() - kReplyHeaderBytes) / 4),
                               platform::kMaxBitmapPixels);
 
-  // The canvas lives in memory of its own (on huge pages when large), so the
-  // block keeps the request until the final pass. The reply area is reserved
-  // as soon as the canvas size is known: a block that cannot back the reply
-  // fails before anything is painted.
-  std::optional<render::LayerBitmap> canvas;
-  std::optional<platform::Bitmap> picture =
-      RunRequest(stream, maxPixels, [&](int32_t width, int32_t height) {
-        std::optional<platform::Bitmap> view;
-        if (!ReplyFits(bytes.size(), width, height)) return view;
-        const size_t replyBytes =
-            kReplyHeaderBytes + static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
-        if (!block.Reserve(replyBytes)) return view;
-        canvas = render::LayerBitmap::Create(width, height);
-        if (canvas) view = platform::Bitmap::Wrap(canvas->Image().Pixels(), width, height);
-        return view;
-      });
-  return picture && FinishReply(block, *picture);
+  // The layers live in memory of the process's own, so the block keeps the
+  // request until the final pass, which composites them straight into the
+  // reply. The reply area is reserved as soon as the canvas size is known: a
+  // block that cannot back the reply fails before anything is painted. A
+  // picture that memory ran out for gets no reply.
+  bool served = false;
+  RunEngine(stream, maxPixels,
+            [&](CLumTextBase& engine, std::u16string prepared, int32_t width, int32_t height) {
+              if (!ReplyFits(bytes.size(), width, height)) return false;
+              const size_t replyBytes = kReplyHeaderBytes + static_cast<size_t>(width) *
+                                                                static_cast<size_t>(height) * 4;
+              if (!block.Reserve(replyBytes)) return false;
+              const render::Picture picture =
+                  render::RenderPicture(engine, std::move(prepared), width, height);
+              served = picture.Complete() && FinishReply(block, picture);
+              return served;
+            });
+  return served;
 }
 
 bool ServeRequest(std::span<uint8_t> block) {
@@ -241,14 +271,20 @@ bool ServeRequest(std::span<uint8_t> block) {
 }
 
 std::optional<RenderedImage> RenderRequestInProcess(std::span<const uint8_t> stream) {
-  std::optional<platform::Bitmap> bitmap = RenderRequest(stream, platform::kMaxBitmapPixels);
-  if (!bitmap) return std::nullopt;
-  RenderedImage image;
-  image.width = bitmap->Width();
-  image.height = bitmap->Height();
-  image.pixels.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
-  bitmap->CopyStraightArgb(reinterpret_cast<uint8_t*>(image.pixels.data()),
-                           static_cast<size_t>(image.width) * 4);
+  std::optional<RenderedImage> image;
+  RunEngine(stream, platform::kMaxBitmapPixels,
+            [&](CLumTextBase& engine, std::u16string prepared, int32_t width, int32_t height) {
+              const render::Picture picture =
+                  render::RenderPicture(engine, std::move(prepared), width, height);
+              if (!picture.Complete()) return false;
+              image.emplace();
+              image->width = width;
+              image->height = height;
+              image->pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+              picture.WriteStraight(reinterpret_cast<uint8_t*>(image->pixels.data()),
+                                    static_cast<size_t>(width) * 4);
+              return true;
+            });
   return image;
 }
 
