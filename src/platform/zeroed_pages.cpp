@@ -10,8 +10,8 @@ namespace calligo::platform {
 namespace {
 
 constexpr size_t kHugePage = size_t{2} << 20;
-// From this size on a block is mapped: below it the heap's own reuse is
-// cheaper than a mapping and its faults.
+// From this size on a block is mapped on huge pages: clearing one 2 MiB page
+// in the kernel costs less than the 64 faults of 4 KiB pages it replaces.
 constexpr size_t kMapFrom = size_t{256} << 10;
 
 }  // namespace
@@ -23,8 +23,8 @@ std::optional<ZeroedPages> ZeroedPages::Allocate(size_t bytes) {
     if (p == nullptr) return std::nullopt;
     return ZeroedPages(p, nullptr, 0);
   }
-  // Room to start on a 2 MiB boundary; the slack stays mapped and untouched.
   if (bytes > SIZE_MAX - 2 * kHugePage) return std::nullopt;
+  // Room to start on a 2 MiB boundary; the slack stays mapped and untouched.
   const size_t mapped = (bytes + kHugePage - 1) / kHugePage * kHugePage + kHugePage;
   void* mapping = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapping == MAP_FAILED) return std::nullopt;
