@@ -54,9 +54,13 @@ struct LayerRequest {
   int threads = 0;
 };
 
-// Canvases from this many pixels on are painted with two threads: below it
-// starting a thread costs more than the half of the work it takes over.
-inline constexpr int64_t kTwoThreadsFrom = int64_t{1} << 19;
+// Canvases from this many pixels on are painted with two threads. The split
+// is uneven (the stroke's scan conversion alone outweighs the fill and the
+// blur together), so the second thread saves at most about a third of the
+// time, and on a loaded machine, where it waits for a core, it saved nothing
+// on the 200-character request (2 M pixels) but did on the 2000-character
+// one (20 M pixels). Below this size one thread does everything.
+inline constexpr int64_t kTwoThreadsFrom = int64_t{1} << 22;
 
 class LayerStack {
  public:
