@@ -10,7 +10,7 @@
 
 #include "platform/checked.h"
 #include "platform/platform.h"
-#include "render/layer_bitmap.h"
+#include "render/picture.h"
 #include "render/request_road.h"
 #include "request/request_records.h"
 
@@ -24,10 +24,12 @@ void PutWord(std::span<uint8_t> block, size_t offset, uint32_t value) {
   std::memcpy(block.data() + offset, &value, sizeof value);
 }
 
-// Reads the request stream, then runs the whole road (render/request_road.h)
-// with the bitmap made by `makeBitmap(width, height)`.
-std::optional<platform::Bitmap> RunRequest(std::span<const uint8_t> stream, int64_t maxPixels,
-                                           const MakeBitmap& makeBitmap) {
+// Reads the request stream; false when it is short. Then the whole road
+// (render/request_road.h) with `step`, which is either how the canvas bitmap
+// is made or how the canvas is painted.
+template <typename Step>
+auto RunRequest(std::span<const uint8_t> stream, int64_t maxPixels, const Step& step)
+    -> decltype(RunRequestRoad(std::declval<RequestRecords&>(), maxPixels, step)) {
   platform::Startup();
 
   // The records own copies of everything read: the stream is not looked at
@@ -35,9 +37,9 @@ std::optional<platform::Bitmap> RunRequest(std::span<const uint8_t> stream, int6
   RequestRecords records;
   {
     RequestReader reader(stream);
-    if (!ReadRequest(reader, records)) return std::nullopt;
+    if (!ReadRequest(reader, records)) return {};
   }
-  return RunRequestRoad(records, maxPixels, makeBitmap);
+  return RunRequestRoad(records, maxPixels, step);
 }
 
 // Room for the header and width * height pixels in a block of `blockSize`
@@ -94,9 +96,9 @@ class OwnMemory final : public ReplyBlock {
 }  // namespace
 
 std::optional<platform::Bitmap> RenderRequest(std::span<const uint8_t> stream, int64_t maxPixels) {
-  return RunRequest(stream, maxPixels, [](int32_t width, int32_t height) {
-    return platform::Bitmap::Create(width, height);
-  });
+  return RunRequest(stream, maxPixels, MakeBitmap([](int32_t width, int32_t height) {
+                      return platform::Bitmap::Create(width, height);
+                    }));
 }
 
 void WriteFinalPicture(const platform::Bitmap& canvas, std::span<uint8_t> replyPixels) {
@@ -114,21 +116,38 @@ void WriteFinalPicture(const platform::Bitmap& canvas, std::span<uint8_t> replyP
   }
 }
 
-bool FinishReply(ReplyBlock& block, const platform::Bitmap& canvas) {
-  const int64_t width = canvas.Width();
-  const int64_t height = canvas.Height();
+namespace {
+
+// The final pass for a width x height picture whose pixels `writePixels`
+// puts into the reply's pixel area: pixels, then marker and header, status
+// word last, with requests to end the process held throughout.
+template <typename WritePixels>
+bool FinishReplyWith(ReplyBlock& block, int64_t width, int64_t height, WritePixels writePixels) {
   const std::span<uint8_t> bytes = block.Bytes();
   if (!ReplyFits(bytes.size(), width, height)) return false;
   const size_t pixelBytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
 
   const HeldSignals held;
   if (!block.Intact()) return false;
-  WriteFinalPicture(canvas, bytes.subspan(kReplyHeaderBytes, pixelBytes));
+  writePixels(bytes.subspan(kReplyHeaderBytes, pixelBytes));
   // A block shrunk and grown back while the pixels went in has lost some of
   // them: no status word for a torn picture.
   if (!block.Intact()) return false;
   WriteReplyFrame(bytes, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
   return true;
+}
+
+}  // namespace
+
+bool FinishReply(ReplyBlock& block, const platform::Bitmap& canvas) {
+  return FinishReplyWith(block, canvas.Width(), canvas.Height(),
+                         [&](std::span<uint8_t> pixels) { WriteFinalPicture(canvas, pixels); });
+}
+
+bool FinishReply(ReplyBlock& block, const render::Picture& picture) {
+  return FinishReplyWith(block, picture.Width(), picture.Height(), [&](std::span<uint8_t> pixels) {
+    picture.WriteStraight(pixels.data(), static_cast<size_t>(picture.Width()) * 4);
+  });
 }
 
 bool WriteReply(std::span<uint8_t> block, const platform::Bitmap& bitmap) {
@@ -153,23 +172,25 @@ bool ServeRequest(ReplyBlock& block) {
           : std::min<int64_t>(static_cast<int64_t>((bytes.size() - kReplyHeaderBytes) / 4),
                               platform::kMaxBitmapPixels);
 
-  // The canvas lives in memory of its own (on huge pages when large), so the
-  // block keeps the request until the final pass. The reply area is reserved
-  // as soon as the canvas size is known: a block that cannot back the reply
-  // fails before anything is painted.
-  std::optional<render::LayerBitmap> canvas;
-  std::optional<platform::Bitmap> picture =
-      RunRequest(stream, maxPixels, [&](int32_t width, int32_t height) {
-        std::optional<platform::Bitmap> view;
-        if (!ReplyFits(bytes.size(), width, height)) return view;
-        const size_t replyBytes =
-            kReplyHeaderBytes + static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
-        if (!block.Reserve(replyBytes)) return view;
-        canvas = render::LayerBitmap::Create(width, height);
-        if (canvas) view = platform::Bitmap::Wrap(canvas->Image().Pixels(), width, height);
-        return view;
-      });
-  return picture && FinishReply(block, *picture);
+  // The layers live in memory of the process's own, so the block keeps the
+  // request until the final pass, which composites them straight into the
+  // reply. The reply area is reserved as soon as the canvas size is known: a
+  // block that cannot back the reply fails before anything is painted. A
+  // picture that memory ran out for gets no reply.
+  bool served = false;
+  RunRequest(stream, maxPixels,
+             PaintCanvas([&](CLumTextBase& engine, std::u16string prepared, int32_t width,
+                             int32_t height) {
+              if (!ReplyFits(bytes.size(), width, height)) return false;
+              const size_t replyBytes = kReplyHeaderBytes + static_cast<size_t>(width) *
+                                                                static_cast<size_t>(height) * 4;
+              if (!block.Reserve(replyBytes)) return false;
+              const render::Picture picture =
+                  render::RenderPicture(engine, std::move(prepared), width, height);
+              served = picture.Complete() && FinishReply(block, picture);
+              return served;
+            }));
+  return served;
 }
 
 bool ServeRequest(std::span<uint8_t> block) {
@@ -178,14 +199,21 @@ bool ServeRequest(std::span<uint8_t> block) {
 }
 
 std::optional<RenderedImage> RenderRequestInProcess(std::span<const uint8_t> stream) {
-  std::optional<platform::Bitmap> bitmap = RenderRequest(stream, platform::kMaxBitmapPixels);
-  if (!bitmap) return std::nullopt;
-  RenderedImage image;
-  image.width = bitmap->Width();
-  image.height = bitmap->Height();
-  image.pixels.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
-  bitmap->CopyStraightArgb(reinterpret_cast<uint8_t*>(image.pixels.data()),
-                           static_cast<size_t>(image.width) * 4);
+  std::optional<RenderedImage> image;
+  RunRequest(stream, platform::kMaxBitmapPixels,
+             PaintCanvas([&](CLumTextBase& engine, std::u16string prepared, int32_t width,
+                             int32_t height) {
+              const render::Picture picture =
+                  render::RenderPicture(engine, std::move(prepared), width, height);
+              if (!picture.Complete()) return false;
+              image.emplace();
+              image->width = width;
+              image->height = height;
+              image->pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+              picture.WriteStraight(reinterpret_cast<uint8_t*>(image->pixels.data()),
+                                    static_cast<size_t>(width) * 4);
+              return true;
+            }));
   return image;
 }
 

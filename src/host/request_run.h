@@ -19,6 +19,7 @@
 #include "calligo/block_layout.h"
 #include "engine/text_preparation.h"  // SplitAtDelimiter, ReverseLineOrder
 #include "platform/bitmap.h"
+#include "render/picture.h"
 
 namespace calligo {
 
@@ -60,8 +61,9 @@ class ReplyBlock {
 
 // Serves the request held in `block` and writes the reply into it. True when
 // a reply was written; false leaves every byte of the block as it was. The
-// canvas is painted in memory of the process's own; the block is written
-// only by the final pass (FinishReply), once every layer is complete.
+// layers are painted in memory of the process's own (render::Picture); the
+// block is written only by the final pass (FinishReply), once every layer is
+// complete, which composites them band by band straight into the reply.
 bool ServeRequest(ReplyBlock& block);
 // The same on memory that this process owns.
 bool ServeRequest(std::span<uint8_t> block);
@@ -81,6 +83,10 @@ void WriteFinalPicture(const platform::Bitmap& canvas, std::span<uint8_t> replyP
 // intact before the pixels are written; false without a status word when the
 // block lost pages while they were written.
 bool FinishReply(ReplyBlock& block, const platform::Bitmap& canvas);
+// The same for a picture kept for its final pass: its layers are composited
+// into the reply's pixel area there (render::Picture::WriteStraight), each
+// reply byte written once and nothing allocated.
+bool FinishReply(ReplyBlock& block, const render::Picture& picture);
 
 // The same run on a request stream in memory, without a block.
 std::optional<RenderedImage> RenderRequestInProcess(std::span<const uint8_t> stream);

@@ -19,20 +19,32 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "geometry.h"
 #include "status.h"
+#include "zeroed_pages.h"
 
 namespace calligo::platform {
 
 class Bitmap;
 class Path;
+class Pen;
+
+// Columns [x0, x1) of one mask row; empty when x0 >= x1.
+struct MaskSpan {
+  int32_t x0 = 0;
+  int32_t x1 = 0;
+  bool Empty() const { return x0 >= x1; }
+};
 
 class AlphaMask {
  public:
   // An all-zero width x height mask, or nullopt when either side is not
   // positive, the size is beyond kMaxBitmapPixels or memory runs out. The
-  // bytes come from calloc: a new mask costs nothing until it is touched.
+  // bytes are fresh zero pages (ZeroedPages): a new mask costs nothing
+  // until it is touched.
   static std::optional<AlphaMask> Create(int32_t width, int32_t height);
 
   AlphaMask(AlphaMask&&) noexcept = default;
@@ -41,19 +53,27 @@ class AlphaMask {
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
   // Width * height bytes, row after row with no padding.
-  uint8_t* Data() { return data_.get(); }
-  const uint8_t* Data() const { return data_.get(); }
+  uint8_t* Data() { return static_cast<uint8_t*>(memory_.Data()); }
+  const uint8_t* Data() const { return static_cast<const uint8_t*>(memory_.Data()); }
+
+  // Where row y may hold coverage: every nonzero byte of the row lies within
+  // the span. The mask's own drawing calls keep the spans; whoever writes
+  // Data() directly calls WholeRows() afterwards.
+  MaskSpan RowSpan(int32_t y) const { return spans_[static_cast<size_t>(y)]; }
+  void Extend(int32_t y, int32_t x0, int32_t x1);
+  void WholeRows();
 
  private:
-  struct FreeBytes {
-    void operator()(uint8_t* p) const { std::free(p); }
-  };
-  AlphaMask(int32_t width, int32_t height, uint8_t* data)
-      : width_(width), height_(height), data_(data) {}
+  AlphaMask(int32_t width, int32_t height, ZeroedPages memory)
+      : width_(width),
+        height_(height),
+        memory_(std::move(memory)),
+        spans_(static_cast<size_t>(height)) {}
 
   int32_t width_ = 0;
   int32_t height_ = 0;
-  std::unique_ptr<uint8_t[], FreeBytes> data_;
+  ZeroedPages memory_;
+  std::vector<MaskSpan> spans_;
 };
 
 // Fills `path` (its own fill mode), carried to mask pixels by `world`, into
@@ -61,6 +81,11 @@ class AlphaMask {
 // give as alpha, blended over what the mask holds (m + c * (255 - m) / 255),
 // so that several fills combine as several FillPath calls would.
 Status FillPathMask(AlphaMask& mask, const Path& path, const Matrix& world);
+
+// Strokes `path` with `pen` (its width in world units, its join; its colour
+// plays no part) into the mask, as Graphics::DrawPath of an opaque pen under
+// `world` would give alpha, blended like FillPathMask.
+Status StrokePathMask(AlphaMask& mask, const Path& path, const Pen& pen, const Matrix& world);
 
 // Blends `argb` (straight ARGB), scaled by the mask, over `target`, mask
 // pixel (x, y) landing on target pixel (x + dx, y + dy); what falls outside

@@ -57,7 +57,7 @@ void Bitmap::CopyStraightArgb(uint8_t* dest, size_t destStride) const {
     const uint32_t* src = pixels_.get() + static_cast<size_t>(y) * w;
     uint8_t* row = dest + static_cast<size_t>(y) * destStride;
     for (size_t x = 0; x < w; ++x) {
-      const uint32_t v = Unpremultiply(src[x]);
+      const uint32_t v = raster::ToStraight(src[x]);
       std::memcpy(row + x * sizeof(uint32_t), &v, sizeof v);
     }
   }
@@ -69,16 +69,6 @@ uint32_t Premultiply(uint32_t argb) {
   return (argb & 0xFF000000u) | (raster::ScalePixel(argb, a) & 0x00FFFFFFu);
 }
 
-uint32_t Unpremultiply(uint32_t argb) {
-  const uint32_t a = argb >> 24;
-  if (a == 255) return argb;
-  if (a == 0) return 0x00FFFFFFu;
-  const auto channel = [&](int shift) {
-    const uint32_t c = (argb >> shift) & 0xFFu;
-    const uint32_t v = (c * 255 + a / 2) / a;
-    return (v > 255 ? 255u : v) << shift;
-  };
-  return (a << 24) | channel(16) | channel(8) | channel(0);
-}
+uint32_t Unpremultiply(uint32_t argb) { return raster::ToStraight(argb); }
 
 }  // namespace calligo::platform

@@ -28,6 +28,12 @@ class BlurEffect : public StatusHolder {
   // The same blur on a one-channel coverage mask: its values come out as the
   // alpha of an ARGB bitmap holding the same coverage would.
   Status Apply(AlphaMask& mask);
+  // The same blur on the width x height window of `mask` at (x, y), the
+  // window standing alone (what lies around it in the mask plays no part),
+  // written into `out` (width * height values, rows `width` apart) as 8.8
+  // fixed point without rounding to whole levels: level v reads v * 256.
+  Status ApplyWide(const AlphaMask& mask, int32_t x, int32_t y, int32_t width, int32_t height,
+                   uint16_t* out);
 
   // Scratch kept from the last application, reused by the next one.
   size_t AuxiliaryDataSize() const { return scratch_.size() * sizeof(uint16_t); }

@@ -103,10 +103,14 @@ bool UsesDefaultFamily(std::u16string_view ch, std::u16string_view faceName, int
 
 }  // namespace render
 
-void CLumTextBase::Render(std::u16string preparedText, platform::Bitmap* bitmap) {
-  if (fontInfo == nullptr || bitmap == nullptr) return;
+namespace render {
+
+platform::Path BuildTextPath(CLumTextBase& engine, std::u16string_view text) {
+  platform::Path textPath(platform::FillMode::Winding);
+  const FontInfo* fontInfo = engine.fontInfo;
+  if (fontInfo == nullptr) return textPath;
   const LayoutInfo defaultLayout;
-  const LayoutInfo& layout = layoutInfo != nullptr ? *layoutInfo : defaultLayout;
+  const LayoutInfo& layout = engine.layoutInfo != nullptr ? *engine.layoutInfo : defaultLayout;
 
   platform::FontFamily family = platform::FontFamily::FromName(fontInfo->faceName);
   if (!family.IsValid()) family = platform::FontFamily::FromName(kDefaultFaceName);
@@ -119,35 +123,40 @@ void CLumTextBase::Render(std::u16string preparedText, platform::Bitmap* bitmap)
   format.SetAlign(layout.alignment);
   if (layout.vertical != 0) format.SetFlags(platform::StringFormatFlagsDirectionVertical);
 
-  platform::Path textPath(platform::FillMode::Winding);
-  platform::Graphics graphics = platform::Graphics::FromImage(bitmap);
-  graphics.Clear(0x00FFFFFF);
-
   format.SetAlign(platform::StringAlignmentCenter);
-  const std::u16string_view text = preparedText;
   if (layout.wholeText != 0) {
     format.SetAlign(layout.alignment);
     textPath.AddString(text, family, style, emSize,
-                       render::WholeTextRectangle(canvasWidth, canvasHeight, layout), format);
+                       WholeTextRectangle(engine.canvasWidth, engine.canvasHeight, layout),
+                       format);
   } else {
-    const size_t count = std::min(charBoxes.size(), text.size());
+    const size_t count = std::min(engine.charBoxes.size(), text.size());
     for (size_t i = 0; i < count; ++i) {
-      const platform::RectF& box = charBoxes[i];
+      const platform::RectF& box = engine.charBoxes[i];
       if (platform::IsEmptyBox(box)) continue;
       // A surrogate pair is one character: both units go into the high
       // unit's box, and the low unit is not drawn on its own.
       const bool pair = platform::StartsPair(text, i);
       const std::u16string_view ch = text.substr(i, pair ? 2 : 1);
       const bool special =
-          render::UsesDefaultFamily(ch, fontInfo->faceName, fontInfo->bold, layout.vertical);
-      textPath.AddString(ch, special ? defaultFamily : family, style, emSize, box, format);
+          UsesDefaultFamily(ch, fontInfo->faceName, fontInfo->bold, layout.vertical);
+      textPath.AddString(ch, special ? engine.defaultFamily : family, style, emSize, box, format);
       if (pair) ++i;
     }
   }
   if (layout.fitMode != 0) {
     textPath.Transform(platform::Matrix::Scale(layout.scaleX, layout.scaleY));
   }
+  return textPath;
+}
 
+}  // namespace render
+
+void CLumTextBase::Render(std::u16string preparedText, platform::Bitmap* bitmap) {
+  if (fontInfo == nullptr || bitmap == nullptr) return;
+  platform::Path textPath = render::BuildTextPath(*this, preparedText);
+  platform::Graphics graphics = platform::Graphics::FromImage(bitmap);
+  graphics.Clear(0x00FFFFFF);
   ComposeLayers(&textPath, &graphics, bitmap, 1, 1, nullptr, nullptr);
 }
 

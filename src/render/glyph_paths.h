@@ -1,15 +1,26 @@
 #pragma once
-// Pieces of the text path: the special-font rule (a few characters in a few
-// fonts are drawn with the engine's default family instead of the requested
-// one) and the rectangle of whole-text mode.
+// The text path of the prepared text, and its pieces: the special-font rule
+// (a few characters in a few fonts are drawn with the engine's default family
+// instead of the requested one) and the rectangle of whole-text mode.
 
 #include <cstdint>
 #include <string_view>
 
 #include "platform/geometry.h"
+#include "platform/path.h"
 #include "request/layout_info.h"
 
+namespace calligo {
+class CLumTextBase;
+}
+
 namespace calligo::render {
+
+// The outlines of `text` (prepared and measured by `engine`) in the canvas's
+// pixel coordinates: each character centred in its box, or in whole-text
+// mode the whole text laid out in WholeTextRectangle; scaled by a fit mode;
+// empty without a FontInfo.
+platform::Path BuildTextPath(CLumTextBase& engine, std::u16string_view text);
 
 // True when `ch` (one UTF-16 unit) in the font named `faceName` is drawn with
 // the default family:

@@ -70,14 +70,4 @@ std::optional<PixelRect> ShadowWindow(const platform::RectF& pathBounds, int32_t
   return window;
 }
 
-PixelRect GrowWindow(const PixelRect& window, PixelSize size, int32_t canvasWidth,
-                     int32_t canvasHeight) {
-  if (size.width < window.width || size.height < window.height || size.width > canvasWidth ||
-      size.height > canvasHeight) {
-    return window;
-  }
-  return {std::min(window.x, canvasWidth - size.width),
-          std::min(window.y, canvasHeight - size.height), size.width, size.height};
-}
-
 }  // namespace calligo::render

@@ -58,24 +58,16 @@ struct PixelRect {
 // more. Radius 0 (no blur) reaches nowhere.
 int32_t BlurReach(float radius);
 
-// The part of the canvas-sized shadow bitmap that can matter: the path's
+// The part of the canvas-sized shadow layer that can matter: the path's
 // bounds (`pathBounds`, in canvas pixels) widened by a pixel of anti-aliasing
 // and by the blur's reach, clipped to the canvas, and clipped to the pixels
 // that land on the canvas once drawn at `offset` (again widened by the
 // reach, so that the blur inside it sees every neighbour it would see on the
-// whole bitmap). Painting, blurring and drawing only this window gives the
-// pixels of doing so on the whole bitmap, because outside it the whole bitmap
-// holds nothing that reaches the canvas: exactly for straight edges, and
-// within one level for curves, whose flattening rounds a little differently
-// at shifted coordinates. nullopt when nothing can land.
+// whole layer). Blurring only this window of the fill's coverage gives
+// exactly the values of blurring the whole layer wherever they reach the
+// canvas, because outside it the layer holds nothing that does. nullopt when
+// nothing can land.
 std::optional<PixelRect> ShadowWindow(const platform::RectF& pathBounds, int32_t canvasWidth,
                                       int32_t canvasHeight, PixelOffset offset, float blurRadius);
-
-// The shadow's window widened to `size` (the outer stroke's bitmap, painted
-// next) so that one bitmap serves both layers: the widened window still holds
-// the original and stays on the canvas. Unchanged when `size` is smaller
-// than the window or larger than the canvas in either direction.
-PixelRect GrowWindow(const PixelRect& window, PixelSize size, int32_t canvasWidth,
-                     int32_t canvasHeight);
 
 }  // namespace calligo::render

@@ -3,12 +3,13 @@
 // caller (the host, the in-process road, tests and benchmarks):
 //
 //   SetAffixes(prefix, suffix) -> SetRequest(text, records) -> PrepareRequestText
-//   -> MeasureCanvas -> a bitmap of the canvas size -> Render
+//   -> MeasureCanvas -> paint the canvas
 //
-// The caller decides where the bitmap lives (its own memory, or a reserved
-// reply area) through `makeBitmap`, which is asked only once the canvas size
-// is known, has area and is within the pixel budget. Without a bitmap,
-// Render is called all the same and draws nothing.
+// The caller decides how the canvas is painted: into a bitmap it makes
+// (`makeBitmap`, asked only once the canvas size is known, has area and is
+// within the pixel budget; without a bitmap, Render is called all the same and
+// draws nothing), or by its own step (`paint`), such as the host's picture
+// that is composited straight into the reply later.
 
 #include <cstdint>
 #include <functional>
@@ -22,6 +23,8 @@
 #include "request/style_info.h"
 
 namespace calligo {
+
+class CLumTextBase;
 
 using MakeBitmap = std::function<std::optional<platform::Bitmap>(int32_t width, int32_t height)>;
 
@@ -45,5 +48,12 @@ std::optional<platform::Bitmap> RunRequestRoad(const RoadRecords& records, int64
 // The same for records read from a request stream.
 std::optional<platform::Bitmap> RunRequestRoad(RequestRecords& records, int64_t maxPixels,
                                                const MakeBitmap& makeBitmap);
+
+// The road up to the measured canvas, then `paint(engine, preparedText,
+// width, height)` once the canvas has area and is within `maxPixels`, and its
+// answer; false without a call otherwise.
+using PaintCanvas = std::function<bool(CLumTextBase& engine, std::u16string preparedText,
+                                       int32_t width, int32_t height)>;
+bool RunRequestRoad(RequestRecords& records, int64_t maxPixels, const PaintCanvas& paint);
 
 }  // namespace calligo

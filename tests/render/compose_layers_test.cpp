@@ -16,6 +16,7 @@
 #include "platform/graphics.h"
 #include "platform/paint.h"
 #include "platform/path.h"
+#include "platform/raster/box_blur.h"
 #include "request/font_info.h"
 #include "request/layout_info.h"
 #include "request/style_info.h"
@@ -300,7 +301,80 @@ std::vector<uint32_t> ReferenceShadow(const RectF& shape, uint32_t color, int dx
   return {target->Pixels(), target->Pixels() + kWidth * kHeight};
 }
 
-TEST(ComposeLayers, BlurredShadowMatchesTheWholeBitmapReference) {
+// Largest difference of any channel between two premultiplied pictures.
+int WorstChannel(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  int worst = 0;
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    for (int shift = 0; shift < 32; shift += 8) {
+      const int x = static_cast<int>((a[i] >> shift) & 0xFF);
+      const int y = static_cast<int>((b[i] >> shift) & 0xFF);
+      worst = std::max(worst, std::abs(x - y));
+    }
+  }
+  return a.size() == b.size() ? worst : 256;
+}
+
+// The same three box passes as the blur, in doubles on the exact coverage of
+// an opaque fill: the shadow's coverage without any rounding on the way.
+std::vector<double> ExactShadowCoverage(const RectF& shape, float radius) {
+  auto opaque = platform::Bitmap::Create(kWidth, kHeight);
+  platform::Graphics g = platform::Graphics::FromImage(&*opaque);
+  platform::Path path(platform::FillMode::Winding);
+  path.AddRectangle(shape);
+  g.FillPath(platform::SolidBrush(0xFF000000), path);
+  const platform::raster::ExtendedBox box = platform::raster::BoxForSigma(0.5 * radius, 3);
+  // Transparent outside: the passes spread paint beyond the edges, and later
+  // passes carry some of it back, so they run on a grid padded by their reach.
+  const int pad = 3 * (box.inner + 1);
+  const int w = kWidth + 2 * pad, h = kHeight + 2 * pad;
+  std::vector<double> v(static_cast<size_t>(w) * h, 0.0);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      v[(y + pad) * w + x + pad] = opaque->Pixels()[y * kWidth + x] >> 24;
+    }
+  }
+  const auto pass = [&](int n, auto&& at) {
+    std::vector<double> in(n), out(n);
+    for (int i = 0; i < n; ++i) in[i] = at(i);
+    for (int i = 0; i < n; ++i) {
+      double sum = 0;
+      for (int k = -box.inner - 1; k <= box.inner + 1; ++k) {
+        if (i + k < 0 || i + k >= n) continue;
+        const bool outer = k == -box.inner - 1 || k == box.inner + 1;
+        sum += in[i + k] * (outer ? box.outerWeight : box.innerWeight);
+      }
+      out[i] = sum;
+    }
+    return out;
+  };
+  for (int y = 0; y < h; ++y) {
+    for (int p = 0; p < 3; ++p) {
+      const auto out = pass(w, [&](int x) { return v[y * w + x]; });
+      for (int x = 0; x < w; ++x) v[y * w + x] = out[x];
+    }
+  }
+  for (int x = 0; x < w; ++x) {
+    for (int p = 0; p < 3; ++p) {
+      const auto out = pass(h, [&](int y) { return v[y * w + x]; });
+      for (int y = 0; y < h; ++y) v[y * w + x] = out[y];
+    }
+  }
+  std::vector<double> cropped(kWidth * kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) cropped[y * kWidth + x] = v[(y + pad) * w + x + pad];
+  }
+  return cropped;
+}
+
+// The shadow is the fill's coverage blurred on one channel and kept in 8.8
+// fixed point, and rounds to whole levels only once, when the colour meets
+// the coverage; painting the colour first, as the whole-bitmap reference
+// does, rounds the colour times the coverage before the blur and once more
+// between its row and column passes. So the two may differ by one level, and
+// the coverage road is the one that lands on the exact value: against the
+// blur computed in doubles it is off only where that value lies within a
+// hair of half a level, the reference far more often.
+TEST(ComposeLayers, BlurredShadowWithinOneLevelOfTheWholeBitmapReference) {
   struct Case {
     RectF shape;
     int32_t width;  // at font size 100
@@ -316,22 +390,51 @@ TEST(ComposeLayers, BlurredShadowMatchesTheWholeBitmapReference) {
       {{30.0f, 20.0f, 15.0f, 10.0f}, 60, 0, 20, 0, 3.0f},   // lands half off the right
       {{30.0f, 20.0f, 15.0f, 10.0f}, 300, 180, -100, 0, 5.0f},  // lands off the left
   };
-  constexpr uint32_t kColor = 0x80102030;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "angle " << c.angle << " radius " << c.radius);
-    StyleInfo style = BareStyle();
-    style.shadow.paint = {1, kColor, 0, 0, c.width, {}};
-    style.shadow.angle = c.angle;
-    style.shadow.blur.SetRadius(c.radius);
-    Composer composer;
-    composer.shape = c.shape;
-    EXPECT_EQ(composer.Run(style), ReferenceShadow(c.shape, kColor, c.dx, c.dy, c.radius));
+  for (uint32_t color : {0x80102030u, 0xC0306090u, 0xFF2080F0u}) {
+    int offOracle = 0, referenceOffOracle = 0;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << std::hex << color << std::dec << " angle " << c.angle
+                                      << " radius " << c.radius);
+      StyleInfo style = BareStyle();
+      style.shadow.paint = {1, color, 0, 0, c.width, {}};
+      style.shadow.angle = c.angle;
+      style.shadow.blur.SetRadius(c.radius);
+      Composer composer;
+      composer.shape = c.shape;
+      const std::vector<uint32_t> got = composer.Run(style);
+      const std::vector<uint32_t> reference =
+          ReferenceShadow(c.shape, color, c.dx, c.dy, c.radius);
+      EXPECT_LE(WorstChannel(got, reference), 1);
+
+      const std::vector<double> exact = ExactShadowCoverage(c.shape, c.radius);
+      const uint32_t premultiplied = platform::Premultiply(color);
+      for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+          const int sx = x - c.dx, sy = y - c.dy;
+          const double m =
+              sx >= 0 && sx < kWidth && sy >= 0 && sy < kHeight ? exact[sy * kWidth + sx] : 0.0;
+          for (int shift = 0; shift < 32; shift += 8) {
+            const double want = ((premultiplied >> shift) & 0xFF) * m / 255.0;
+            const int rounded = static_cast<int>(std::floor(want + 0.5));
+            const int g = static_cast<int>((At(got, x, y) >> shift) & 0xFF);
+            const int r = static_cast<int>((At(reference, x, y) >> shift) & 0xFF);
+            ASSERT_LE(std::abs(g - rounded), 1) << "pixel " << x << "," << y;
+            offOracle += g != rounded && std::abs(want - std::floor(want) - 0.5) > 0.05;
+            referenceOffOracle += r != rounded;
+          }
+        }
+      }
+    }
+    SCOPED_TRACE(testing::Message() << std::hex << color);
+    EXPECT_EQ(offOracle, 0);
+    EXPECT_GT(referenceOffOracle, 0);
   }
 }
 
-// With an outer stroke the shadow's bitmap is shared with it; the picture is
-// still the shadow with the outer stroke drawn over it.
-TEST(ComposeLayers, ShadowAndOuterStrokeShareABitmapUnseen) {
+// Each layer blends over the ones below as if drawn on its own: the shadow
+// with the outer stroke over it is the shadow alone with the outer stroke
+// alone drawn over it.
+TEST(ComposeLayers, ShadowAndOuterStrokeBlendAsSeparateDraws) {
   constexpr uint32_t kShadow = 0x80102030;
   constexpr uint32_t kOuter = 0xFF2040A0;
   for (float radius : {1.0f, 2.0f}) {
@@ -342,6 +445,10 @@ TEST(ComposeLayers, ShadowAndOuterStrokeShareABitmapUnseen) {
     both.shadow.blur.SetRadius(2.0f);
     both.outerStroke.paint = {1, kOuter, 0, 0, 20, {}};
     both.outerStroke.blur.SetRadius(radius);
+    StyleInfo shadowOnly = BareStyle();
+    shadowOnly.shadow.paint = both.shadow.paint;
+    shadowOnly.shadow.angle = 45;
+    shadowOnly.shadow.blur.SetRadius(2.0f);
     StyleInfo outerOnly = BareStyle();
     outerOnly.outerStroke.paint = both.outerStroke.paint;
     outerOnly.outerStroke.blur.SetRadius(radius);
@@ -349,14 +456,50 @@ TEST(ComposeLayers, ShadowAndOuterStrokeShareABitmapUnseen) {
     auto expected = platform::Bitmap::Create(kWidth, kHeight);
     auto outer = platform::Bitmap::Create(kWidth, kHeight);
     ASSERT_TRUE(expected && outer);
-    const std::vector<uint32_t> shadow = ReferenceShadow(kRect, kShadow, 4, 4, 2.0f);
+    const std::vector<uint32_t> shadow = Composer{}.Run(shadowOnly);
     const std::vector<uint32_t> stroke = Composer{}.Run(outerOnly);
+    ASSERT_FALSE(AllTransparent(shadow));
+    ASSERT_FALSE(AllTransparent(stroke));
     std::copy(shadow.begin(), shadow.end(), expected->Pixels());
     std::copy(stroke.begin(), stroke.end(), outer->Pixels());
     platform::Graphics::FromImage(&*expected).DrawImage(*outer, {0, 0, kWidth, kHeight},
                                                         {0, 0, kWidth, kHeight});
     EXPECT_EQ(Composer{}.Run(both),
               std::vector<uint32_t>(expected->Pixels(), expected->Pixels() + kWidth * kHeight));
+  }
+}
+
+// The outer stroke stretched as coverage against the colour stroked on the
+// reduced bitmap and stretched by the resampler: one level apart at most, the
+// difference of rounding the colour before or after the filter.
+TEST(ComposeLayers, OuterStrokeWithinOneLevelOfTheStretchedColour) {
+  for (uint32_t color : {0xFFFFD040u, 0xC040A0FFu, 0xFF000000u}) {
+    for (float radius : {1.5f, 2.0f, 3.0f}) {
+      SCOPED_TRACE(testing::Message() << std::hex << color << std::dec << " radius " << radius);
+      StyleInfo style = BareStyle();
+      style.outerStroke.paint = {1, color, 0, 0, 40, {}};
+      style.outerStroke.blur.SetRadius(radius);
+      const std::vector<uint32_t> got = Composer{}.Run(style);
+
+      const int32_t w = static_cast<int32_t>(kWidth / radius);
+      const int32_t h = static_cast<int32_t>(kHeight / radius);
+      auto reduced = platform::Bitmap::Create(w, h);
+      auto want = platform::Bitmap::Create(kWidth, kHeight);
+      ASSERT_TRUE(reduced && want);
+      platform::Graphics g = platform::Graphics::FromImage(&*reduced);
+      g.SetWorldTransform(platform::Matrix::Scale(1.0f / radius, 1.0f / radius));
+      platform::Path path(platform::FillMode::Winding);
+      path.AddRectangle(kRect);
+      platform::Pen pen(color, 40 * 100 / 300.0f);
+      pen.SetLineJoin(platform::LineJoin::Round);
+      g.DrawPath(pen, path);
+      platform::Graphics::FromImage(&*want).DrawImage(
+          *reduced, {0, 0, kWidth, kHeight},
+          {0, 0, static_cast<float>(w), static_cast<float>(h)});
+      EXPECT_LE(WorstChannel(got, std::vector<uint32_t>(want->Pixels(),
+                                                         want->Pixels() + kWidth * kHeight)),
+                1);
+    }
   }
 }
 

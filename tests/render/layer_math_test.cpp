@@ -126,26 +126,5 @@ TEST(ShadowWindow, KeepsOnlyWhatCanReachTheCanvas) {
   EXPECT_GE(BlurReach(2.5f), 1.5 * 2.5 + 3);
 }
 
-TEST(GrowWindow, WidensToTheNextBitmapWhileStayingOnTheCanvas) {
-  constexpr PixelRect kWindow{30, 10, 40, 20};
-  struct Case {
-    const char* name;
-    PixelSize size;
-    PixelRect expected;
-  };
-  const Case cases[] = {
-      {"same size", {40, 20}, kWindow},
-      {"the whole canvas", {100, 50}, {0, 0, 100, 50}},
-      {"wider, pushed back from the right edge", {80, 30}, {20, 10, 80, 30}},
-      {"narrower: unchanged", {39, 50}, kWindow},
-      {"lower: unchanged", {100, 19}, kWindow},
-      {"beyond the canvas: unchanged", {101, 50}, kWindow},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(GrowWindow(kWindow, c.size, 100, 50), c.expected);
-  }
-}
-
 }  // namespace
 }  // namespace calligo::render

@@ -297,7 +297,69 @@ inline void PackPixelsStrided(const uint16_t* in, int64_t stride, uint32_t* p, i
 
 inline uint8_t PackLevel(uint16_t v) { return static_cast<uint8_t>((v + 128u) >> 8); }
 
+// Columns are filtered in strips of this many lanes (16 pixels of four
+// channels, or 64 of one): two 256-bit vectors of 32-bit sums, twice over.
+constexpr int64_t kStripLanes = 64;
+// Rows per tile of the column passes, at the least, whatever the blur's reach.
+constexpr int64_t kMinTileRows = 64;
+
+// The column passes of one strip of `lanes` lanes over `n` rows, run in tiles
+// of `tile` rows so that the buffers stay small however tall the picture is.
+// A tile is loaded with `pad` rows of context on either side (what the three
+// passes read around it); each output row depends only on input rows within
+// `pad` of it, so the tiles give exactly the values of one run down the whole
+// column. The passes reuse both buffers, so the last 2 * pad rows of a tile's
+// input, the first ones of the next tile, are kept aside in `carry` before
+// they run. `load(e, lanes)` fills the lanes of picture row e, `store(e, in)`
+// writes back output row e; the picture is filtered in place, which is safe
+// because a tile's input rows are all loaded before any of its rows is
+// written and later tiles read only rows below it (or the carry). A tile
+// whose input is all zero is zero and is not written back.
+template <class Load, class Store>
+void ColumnPasses(uint16_t* a, uint16_t* b, uint16_t* carry, int64_t lanes, int64_t n,
+                  int64_t tile, int64_t pad, bool transparentOutside, const FixedBox& box,
+                  Load load, Store store) {
+  const auto loadRow = [&](int64_t e, uint16_t* out) {
+    if (e < 0 || e >= n) {
+      if (transparentOutside) {
+        std::fill(out, out + lanes, uint16_t{0});
+        return;
+      }
+      e = std::clamp<int64_t>(e, 0, n - 1);
+    }
+    load(e, out);
+  };
+  for (int64_t y0 = 0; y0 < n; y0 += tile) {
+    const int64_t y1 = std::min(n, y0 + tile);
+    const int64_t count = y1 - y0;
+    int64_t loaded = 0;
+    if (y0 > 0) {
+      std::copy(carry, carry + 2 * pad * lanes, a);
+      loaded = 2 * pad;
+    }
+    for (int64_t i = loaded; i < count + 2 * pad; ++i) loadRow(y0 - pad + i, a + i * lanes);
+    if (y1 < n) std::copy(a + count * lanes, a + (count + 2 * pad) * lanes, carry);
+    uint16_t* const end = a + (count + 2 * pad) * lanes;
+    if (std::all_of(a, end, [](uint16_t v) { return v == 0; })) continue;
+    RunPasses(a, b, lanes, count, pad, false, box);
+    for (int64_t e = y0; e < y1; ++e) store(e, b + (e - y0 + pad) * lanes);
+  }
+}
+
+// Scratch for the column passes: two tile buffers and the carry.
+struct ColumnBuffers {
+  int64_t tile, pad, size;
+};
+
+ColumnBuffers ColumnLayout(int64_t n, int64_t lanes, const FixedBox& box) {
+  const int64_t pad = kPasses * (box.inner + 1);
+  int64_t tile = kBufferElements / lanes - 2 * pad;
+  tile = std::clamp<int64_t>(tile, std::min(kMinTileRows, n), n);
+  return {tile, pad, (tile + 2 * pad) * lanes};
+}
+
 }  // namespace
+
 
 ExtendedBox BoxForSigma(double sigma, int passes) {
   const double v = sigma * sigma / passes;
@@ -315,15 +377,16 @@ void GaussianBlur(uint32_t* pixels, int32_t width, int32_t height, double sigma,
   const int64_t pad = int64_t{transparentOutside ? kPasses - 1 : kPasses} * (box.inner + 1);
   const int64_t w = width, h = height;
 
-  const int64_t spanX = w + 2 * pad, spanY = h + 2 * pad;
+  const int64_t spanX = w + 2 * pad;
   const int64_t rows = BlockSize(spanX, 4, h);
-  const int64_t cols = BlockSize(spanY, 4, w);
-  const int64_t lanesX = rows * 4, lanesY = cols * 4;
-  const int64_t bufSize = std::max(spanX * lanesX, spanY * lanesY);
-  const size_t need = static_cast<size_t>(2 * bufSize);
+  const int64_t cols = std::min<int64_t>(kStripLanes / 4, w);
+  const ColumnBuffers column = ColumnLayout(h, cols * 4, box);
+  const int64_t bufSize = std::max(spanX * rows * 4, column.size);
+  const size_t need = static_cast<size_t>(2 * bufSize + 2 * column.pad * cols * 4);
   if (scratch->size() < need) scratch->resize(need);
   uint16_t* a = scratch->data();
   uint16_t* b = a + bufSize;
+  uint16_t* carry = b + bufSize;
 
   // Rows: element = column, lanes = (row in block, channel).
   for (int64_t y0 = 0; y0 < h; y0 += rows) {
@@ -353,98 +416,167 @@ void GaussianBlur(uint32_t* pixels, int32_t width, int32_t height, double sigma,
   // Columns: element = row, lanes = (column in strip, channel).
   for (int64_t x0 = 0; x0 < w; x0 += cols) {
     const int64_t nc = std::min(cols, w - x0);
-    const int64_t lanes = nc * 4;
-    // Transparent columns stay transparent, whatever the edges.
-    bool empty = true;
-    for (int64_t y = 0; y < h && empty; ++y) {
-      const uint32_t* src = pixels + y * w + x0;
-      empty = std::all_of(src, src + nc, [](uint32_t p) { return p == 0; });
-    }
-    if (empty) continue;
-    for (int64_t e = -pad; e < h + pad; ++e) {
-      const int64_t y = std::clamp<int64_t>(e, 0, h - 1);
-      uint16_t* out = a + (e + pad) * lanes;
-      if (transparentOutside && y != e) {
-        std::fill(out, out + lanes, uint16_t{0});
-        continue;
-      }
-      UnpackPixels(pixels + y * w + x0, out, nc);
-    }
-    RunPasses(a, b, lanes, h, pad, transparentOutside, box);
-    for (int64_t y = 0; y < h; ++y) PackPixels(b + (y + pad) * lanes, pixels + y * w + x0, nc);
+    ColumnPasses(
+        a, b, carry, nc * 4, h, column.tile, column.pad, transparentOutside, box,
+        [&](int64_t y, uint16_t* out) { UnpackPixels(pixels + y * w + x0, out, nc); },
+        [&](int64_t y, const uint16_t* in) { PackPixels(in, pixels + y * w + x0, nc); });
   }
 }
 
-void GaussianBlurAlpha(uint8_t* data, int32_t width, int32_t height, double sigma,
-                       bool transparentOutside, std::vector<uint16_t>* scratch) {
-  if (data == nullptr || width <= 0 || height <= 0 || !(sigma > 0)) return;
-  const FixedBox box = ToFixed(BoxForSigma(sigma, kPasses));
-  const int64_t pad = int64_t{transparentOutside ? kPasses - 1 : kPasses} * (box.inner + 1);
-  const int64_t w = width, h = height;
+namespace {
+
+// The row passes of a one-channel picture: `load(y, lane, stride)` puts the
+// levels of row y at lane[(x + pad) * stride]; `store(y, in, stride)` takes
+// row y's result from in[x * stride]. Blocks of rows that are all zero give
+// zero rows and are handed to `zero(y0, rows)`.
+template <class Load, class Store, class Zero, class IsZero>
+void AlphaRowPasses(uint16_t* a, uint16_t* b, int64_t w, int64_t h, int64_t rows, int64_t pad,
+                    bool transparentOutside, const FixedBox& box, IsZero isZero, Load load,
+                    Store store, Zero zero) {
   const auto round4 = [](int64_t n) { return (n + 3) & ~int64_t{3}; };
-
-  const int64_t spanX = w + 2 * pad, spanY = h + 2 * pad;
-  const int64_t rows = BlockSize(spanX, 1, h);
-  const int64_t cols = BlockSize(spanY, 1, w);
-  const int64_t bufSize = std::max(spanX * round4(rows), spanY * round4(cols));
-  const size_t need = static_cast<size_t>(2 * bufSize);
-  if (scratch->size() < need) scratch->resize(need);
-  uint16_t* a = scratch->data();
-  uint16_t* b = a + bufSize;
-
-  // Rows: element = column, lanes = rows of the block (padded to whole vectors).
+  const int64_t spanX = w + 2 * pad;
   for (int64_t y0 = 0; y0 < h; y0 += rows) {
     const int64_t nr = std::min(rows, h - y0);
     const int64_t lanes = round4(nr);
-    const uint8_t* block = data + y0 * w;
-    if (std::all_of(block, block + nr * w, [](uint8_t p) { return p == 0; })) continue;
+    if (isZero(y0, nr)) {
+      zero(y0, nr);
+      continue;
+    }
     for (int64_t r = 0; r < lanes; ++r) {
       uint16_t* lane = a + r;
       if (r >= nr) {
         for (int64_t e = 0; e < spanX; ++e) lane[e * lanes] = 0;
         continue;
       }
-      const uint8_t* src = data + (y0 + r) * w;
-      for (int64_t x = 0; x < w; ++x) lane[(x + pad) * lanes] = static_cast<uint16_t>(src[x] << 8);
-      const uint16_t left = transparentOutside ? 0 : static_cast<uint16_t>(src[0] << 8);
-      const uint16_t right = transparentOutside ? 0 : static_cast<uint16_t>(src[w - 1] << 8);
+      load(y0 + r, lane + pad * lanes, lanes);
+      const uint16_t left = transparentOutside ? 0 : lane[pad * lanes];
+      const uint16_t right = transparentOutside ? 0 : lane[(w + pad - 1) * lanes];
       for (int64_t e = 0; e < pad; ++e) {
         lane[e * lanes] = left;
         lane[(w + pad + e) * lanes] = right;
       }
     }
     RunPasses(a, b, lanes, w, pad, transparentOutside, box);
-    for (int64_t r = 0; r < nr; ++r) {
-      uint8_t* dst = data + (y0 + r) * w;
-      const uint16_t* in = b + pad * lanes + r;
-      for (int64_t x = 0; x < w; ++x) dst[x] = PackLevel(in[x * lanes]);
-    }
+    for (int64_t r = 0; r < nr; ++r) store(y0 + r, b + pad * lanes + r, lanes);
   }
+}
+
+struct AlphaLayout {
+  FixedBox box;
+  int64_t pad, rows, cols;
+  ColumnBuffers column;
+  int64_t bufSize;
+};
+
+AlphaLayout PlanAlpha(int64_t w, int64_t h, double sigma, bool transparentOutside,
+                      std::vector<uint16_t>* scratch) {
+  AlphaLayout p;
+  p.box = ToFixed(BoxForSigma(sigma, kPasses));
+  p.pad = int64_t{transparentOutside ? kPasses - 1 : kPasses} * (p.box.inner + 1);
+  const int64_t spanX = w + 2 * p.pad;
+  p.rows = BlockSize(spanX, 1, h);
+  p.cols = std::min<int64_t>(kStripLanes, w);
+  p.column = ColumnLayout(h, (p.cols + 3) & ~int64_t{3}, p.box);
+  p.bufSize = std::max(spanX * ((p.rows + 3) & ~int64_t{3}), p.column.size);
+  const size_t need =
+      static_cast<size_t>(2 * p.bufSize + 2 * p.column.pad * ((p.cols + 3) & ~int64_t{3}));
+  if (scratch->size() < need) scratch->resize(need);
+  return p;
+}
+
+}  // namespace
+
+void GaussianBlurAlpha(uint8_t* data, int32_t width, int32_t height, double sigma,
+                       bool transparentOutside, std::vector<uint16_t>* scratch) {
+  if (data == nullptr || width <= 0 || height <= 0 || !(sigma > 0)) return;
+  const int64_t w = width, h = height;
+  const AlphaLayout p = PlanAlpha(w, h, sigma, transparentOutside, scratch);
+  uint16_t* a = scratch->data();
+  uint16_t* b = a + p.bufSize;
+  uint16_t* carry = b + p.bufSize;
+
+  // Rows: element = column, lanes = rows of the block (padded to whole vectors).
+  AlphaRowPasses(
+      a, b, w, h, p.rows, p.pad, transparentOutside, p.box,
+      [&](int64_t y0, int64_t nr) {
+        const uint8_t* block = data + y0 * w;
+        return std::all_of(block, block + nr * w, [](uint8_t v) { return v == 0; });
+      },
+      [&](int64_t y, uint16_t* lane, int64_t stride) {
+        const uint8_t* src = data + y * w;
+        for (int64_t x = 0; x < w; ++x) lane[x * stride] = static_cast<uint16_t>(src[x] << 8);
+      },
+      [&](int64_t y, const uint16_t* in, int64_t stride) {
+        uint8_t* dst = data + y * w;
+        for (int64_t x = 0; x < w; ++x) dst[x] = PackLevel(in[x * stride]);
+      },
+      [](int64_t, int64_t) {});
 
   // Columns: element = row, lanes = columns of the strip.
-  for (int64_t x0 = 0; x0 < w; x0 += cols) {
-    const int64_t nc = std::min(cols, w - x0);
-    const int64_t lanes = round4(nc);
-    bool empty = true;
-    for (int64_t y = 0; y < h && empty; ++y) {
-      const uint8_t* src = data + y * w + x0;
-      empty = std::all_of(src, src + nc, [](uint8_t p) { return p == 0; });
-    }
-    if (empty) continue;
-    for (int64_t e = -pad; e < h + pad; ++e) {
-      const int64_t y = std::clamp<int64_t>(e, 0, h - 1);
-      uint16_t* out = a + (e + pad) * lanes;
-      std::fill(out, out + lanes, uint16_t{0});
-      if (transparentOutside && y != e) continue;
-      const uint8_t* src = data + y * w + x0;
-      for (int64_t c = 0; c < nc; ++c) out[c] = static_cast<uint16_t>(src[c] << 8);
-    }
-    RunPasses(a, b, lanes, h, pad, transparentOutside, box);
+  for (int64_t x0 = 0; x0 < w; x0 += p.cols) {
+    const int64_t nc = std::min(p.cols, w - x0);
+    const int64_t lanes = (nc + 3) & ~int64_t{3};
+    ColumnPasses(
+        a, b, carry, lanes, h, p.column.tile, p.column.pad, transparentOutside, p.box,
+        [&](int64_t y, uint16_t* out) {
+          const uint8_t* src = data + y * w + x0;
+          for (int64_t c = 0; c < nc; ++c) out[c] = static_cast<uint16_t>(src[c] << 8);
+          std::fill(out + nc, out + lanes, uint16_t{0});
+        },
+        [&](int64_t y, const uint16_t* in) {
+          uint8_t* dst = data + y * w + x0;
+          for (int64_t c = 0; c < nc; ++c) dst[c] = PackLevel(in[c]);
+        });
+  }
+}
+
+void GaussianBlurAlphaWide(const uint8_t* data, size_t stride, int32_t width, int32_t height,
+                           double sigma, bool transparentOutside, uint16_t* out,
+                           std::vector<uint16_t>* scratch) {
+  if (data == nullptr || out == nullptr || width <= 0 || height <= 0) return;
+  const int64_t w = width, h = height;
+  if (!(sigma > 0)) {
     for (int64_t y = 0; y < h; ++y) {
-      uint8_t* dst = data + y * w + x0;
-      const uint16_t* in = b + (y + pad) * lanes;
-      for (int64_t c = 0; c < nc; ++c) dst[c] = PackLevel(in[c]);
+      for (int64_t x = 0; x < w; ++x) out[y * w + x] = static_cast<uint16_t>(data[y * stride + x] << 8);
     }
+    return;
+  }
+  const AlphaLayout p = PlanAlpha(w, h, sigma, transparentOutside, scratch);
+  uint16_t* a = scratch->data();
+  uint16_t* b = a + p.bufSize;
+  uint16_t* carry = b + p.bufSize;
+
+  // Rows, from the mask into `out`, kept at full precision.
+  AlphaRowPasses(
+      a, b, w, h, p.rows, p.pad, transparentOutside, p.box,
+      [&](int64_t y0, int64_t nr) {
+        for (int64_t y = y0; y < y0 + nr; ++y) {
+          const uint8_t* row = data + y * stride;
+          if (!std::all_of(row, row + w, [](uint8_t v) { return v == 0; })) return false;
+        }
+        return true;
+      },
+      [&](int64_t y, uint16_t* lane, int64_t step) {
+        const uint8_t* src = data + y * stride;
+        for (int64_t x = 0; x < w; ++x) lane[x * step] = static_cast<uint16_t>(src[x] << 8);
+      },
+      [&](int64_t y, const uint16_t* in, int64_t step) {
+        uint16_t* dst = out + y * w;
+        for (int64_t x = 0; x < w; ++x) dst[x] = in[x * step];
+      },
+      [&](int64_t y0, int64_t nr) { std::fill(out + y0 * w, out + (y0 + nr) * w, uint16_t{0}); });
+
+  // Columns, in place in `out`.
+  for (int64_t x0 = 0; x0 < w; x0 += p.cols) {
+    const int64_t nc = std::min(p.cols, w - x0);
+    const int64_t lanes = (nc + 3) & ~int64_t{3};
+    ColumnPasses(
+        a, b, carry, lanes, h, p.column.tile, p.column.pad, transparentOutside, p.box,
+        [&](int64_t y, uint16_t* row) {
+          std::copy(out + y * w + x0, out + y * w + x0 + nc, row);
+          std::fill(row + nc, row + lanes, uint16_t{0});
+        },
+        [&](int64_t y, const uint16_t* in) { std::copy(in, in + nc, out + y * w + x0); });
   }
 }
 

@@ -6,14 +6,17 @@
 // coarse variances; an extended box (Gwosdek et al., 2011) adds a fractional
 // weight at both ends, which hits the variance exactly for any sigma. Each
 // pass is a running sum: the cost per pixel does not depend on the radius.
-// Rows are filtered in blocks of a few rows and columns in strips of a few
-// columns, each copied into a small buffer laid out so that the running sum
-// advances over whole vectors of neighbouring rows or columns; the scratch
-// stays small whatever the bitmap's size. Levels are carried as 16-bit fixed
+// Rows are filtered in blocks of a few rows, each copied into a small buffer
+// laid out so that the running sum advances over whole vectors of
+// neighbouring rows. Columns are filtered in strips of 64 lanes (16 pixels of
+// four channels, 64 of one), each strip in tiles of rows with the blur's reach
+// of context around them, so the vectors stay full and the scratch stays
+// small however tall the picture is. Levels are carried as 16-bit fixed
 // point (eight bits below the level) and the weights as 16-bit fractions that
 // sum to exactly one, so the passes run on integer vectors, a flat picture
 // stays exactly flat, and the rounding inside is far below one level.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -37,5 +40,14 @@ void GaussianBlur(uint32_t* pixels, int32_t width, int32_t height, double sigma,
 // nearest level.
 void GaussianBlurAlpha(uint8_t* data, int32_t width, int32_t height, double sigma,
                        bool transparentOutside, std::vector<uint16_t>* scratch);
+
+// The same blur on one 8-bit channel, without rounding to whole levels on the
+// way or at the end: the width x height mask at `data` (rows `stride` bytes
+// apart) is blurred into `out` (width * height values, rows `width` apart) as
+// 8.8 fixed point, a level v coming out as about v * 256 (0 .. 255 * 256).
+// Sigma 0 or below copies the mask, shifted to 8.8.
+void GaussianBlurAlphaWide(const uint8_t* data, size_t stride, int32_t width, int32_t height,
+                           double sigma, bool transparentOutside, uint16_t* out,
+                           std::vector<uint16_t>* scratch);
 
 }  // namespace calligo::platform::raster

@@ -196,4 +196,89 @@ Status DrawImage(Bitmap& target, const Bitmap& image, const ImageDraw& d) {
   return Status::Ok;
 }
 
+MaskStretch::MaskStretch(const AlphaMask& mask, int32_t width, int32_t height)
+    : mask_(mask),
+      width_(width),
+      height_(height),
+      oneToOne_(mask.Width() == width && mask.Height() == height) {
+  if (oneToOne_ || mask.Data() == nullptr || width <= 0 || height <= 0) return;
+  const int32_t w = mask.Width(), h = mask.Height();
+  BuildTaps(0, width, 0, width, 0, w, 0, w - 1, &tapsX_, &weightsX_);
+  BuildTaps(0, height, 0, height, 0, h, 0, h - 1, &tapsY_, &weightsY_);
+  for (const Taps& t : tapsY_) ringSize_ = std::max(ringSize_, t.count);
+  firstOut_.assign(static_cast<size_t>(w), width);
+  lastOut_.assign(static_cast<size_t>(w), -1);
+  for (int32_t i = 0; i < width; ++i) {
+    const Taps& t = tapsX_[static_cast<size_t>(i)];
+    for (int32_t k = 0; k < t.count; ++k) {
+      const size_t s = static_cast<size_t>(t.first + k);
+      firstOut_[s] = std::min(firstOut_[s], i);
+      lastOut_[s] = std::max(lastOut_[s], i);
+    }
+  }
+}
+
+void MaskStretch::Prepare(Cursor& c) const {
+  c.ring.resize(static_cast<size_t>(ringSize_) * static_cast<size_t>(width_));
+  c.ringRow.assign(static_cast<size_t>(ringSize_), -1);
+  c.ringSpan.assign(static_cast<size_t>(ringSize_), MaskSpan{});
+}
+
+const float* MaskStretch::Filtered(Cursor& c, int32_t j, MaskSpan* span) const {
+  const size_t outW = static_cast<size_t>(width_);
+  if (c.ringRow.size() != static_cast<size_t>(ringSize_)) Prepare(c);
+  const size_t slot = static_cast<size_t>(j % ringSize_);
+  float* out = c.ring.data() + slot * outW;
+  if (c.ringRow[slot] != j) {
+    c.ringRow[slot] = j;
+    const MaskSpan source = mask_.RowSpan(j);
+    MaskSpan& filtered = c.ringSpan[slot];
+    filtered = {};
+    if (!source.Empty()) {
+      // Only target columns with a tap on the row's coverage can get any.
+      int32_t lo = width_, hi = -1;
+      for (int32_t x = source.x0; x < source.x1; ++x) {
+        lo = std::min(lo, firstOut_[static_cast<size_t>(x)]);
+        hi = std::max(hi, lastOut_[static_cast<size_t>(x)]);
+      }
+      filtered = {lo, hi + 1};
+      const uint8_t* src = mask_.Data() + static_cast<size_t>(j) * static_cast<size_t>(mask_.Width());
+      for (int32_t i = filtered.x0; i < filtered.x1; ++i) {
+        const Taps& t = tapsX_[static_cast<size_t>(i)];
+        const float* w = weightsX_.data() + t.weight;
+        float acc = 0;
+        for (int32_t k = 0; k < t.count; ++k) acc += w[k] * static_cast<float>(src[t.first + k]);
+        out[i] = acc;
+      }
+    }
+  }
+  *span = c.ringSpan[slot];
+  return out;
+}
+
+MaskSpan MaskStretch::Row(Cursor& c, int32_t y, float* out) const {
+  if (oneToOne_ || tapsY_.empty() || y < 0 || y >= height_) return {};
+  const Taps& t = tapsY_[static_cast<size_t>(y)];
+  const float* w = weightsY_.data() + t.weight;
+  MaskSpan rowSpan;
+  // Terms of rows with no coverage are zero, and adding a zero changes no
+  // sum: leaving them out keeps the sums of DrawImage exactly.
+  for (int32_t k = 0; k < t.count; ++k) {
+    MaskSpan span;
+    const float* row = Filtered(c, t.first + k, &span);
+    if (span.Empty()) continue;
+    if (rowSpan.Empty()) {
+      std::fill(out + span.x0, out + span.x1, 0.0f);
+      rowSpan = span;
+    } else {
+      if (span.x0 < rowSpan.x0) std::fill(out + span.x0, out + rowSpan.x0, 0.0f);
+      if (span.x1 > rowSpan.x1) std::fill(out + rowSpan.x1, out + span.x1, 0.0f);
+      rowSpan = {std::min(rowSpan.x0, span.x0), std::max(rowSpan.x1, span.x1)};
+    }
+    const float wk = w[k];
+    for (int32_t i = span.x0; i < span.x1; ++i) out[i] += wk * row[i];
+  }
+  return rowSpan;
+}
+
 }  // namespace calligo::platform::raster

@@ -7,9 +7,11 @@
 #include <random>
 #include <vector>
 
+#include "platform/alpha_mask.h"
 #include "platform/bitmap.h"
 #include "platform/blur_effect.h"
 #include "platform/graphics.h"
+#include "platform/raster/box_blur.h"
 #include "platform/raster/resample.h"
 
 namespace calligo::platform {
@@ -244,6 +246,125 @@ TEST(Blur, KeepsTotalAlphaAndReusesScratch) {
   EXPECT_EQ(blur.AuxiliaryDataSize(), scratch);
   blur.FreeAuxiliaryData();
   EXPECT_EQ(blur.AuxiliaryDataSize(), 0u);
+}
+
+// Columns are blurred in tiles of rows, each with the blur's reach of context
+// around it: a picture far taller than a tile must blur every piece of it
+// exactly as a small picture holding that piece alone, wherever the tiles
+// cut. Pieces sit every 331 rows, apart by more than the blur reaches, so some
+// straddle each tile boundary; four channels, one channel rounded to levels,
+// and one channel in 8.8.
+TEST(Blur, TallPicturesBlurEachPieceAsAlone) {
+  constexpr int kW = 70, kPieceH = 20, kMargin = 60, kTallH = 5000, kStep = 331;
+  const Bitmap piece = Noise(kW, kPieceH, kSeed);
+  for (bool expand : {true, false}) {
+    SCOPED_TRACE(expand ? "transparent outside" : "edges repeat");
+    BlurEffect blur;
+    ASSERT_EQ(blur.SetParameters(12.0f, expand), Status::Ok);
+    constexpr int kSmallH = kPieceH + 2 * kMargin;
+    Bitmap small = *Bitmap::Create(kW, kSmallH);
+    Bitmap tall = *Bitmap::Create(kW, kTallH);
+    AlphaMask smallMask = *AlphaMask::Create(kW, kSmallH);
+    AlphaMask tallMask = *AlphaMask::Create(kW, kTallH);
+    const auto put = [&](Bitmap& b, AlphaMask& m, int top) {
+      for (int i = 0; i < kW * kPieceH; ++i) {
+        b.Pixels()[top * kW + i] = piece.Pixels()[i];
+        m.Data()[top * kW + i] = static_cast<uint8_t>(piece.Pixels()[i] >> 24);
+      }
+    };
+    put(small, smallMask, kMargin);
+    std::vector<int> tops;
+    for (int top = kMargin; top + kPieceH + kMargin <= kTallH; top += kStep) {
+      put(tall, tallMask, top);
+      tops.push_back(top);
+    }
+    smallMask.WholeRows();
+    tallMask.WholeRows();
+    std::vector<uint16_t> smallWide(kW * kSmallH), tallWide(kW * kTallH);
+    ASSERT_EQ(blur.ApplyWide(smallMask, 0, 0, kW, kSmallH, smallWide.data()), Status::Ok);
+    ASSERT_EQ(blur.ApplyWide(tallMask, 0, 0, kW, kTallH, tallWide.data()), Status::Ok);
+    ASSERT_EQ(blur.Apply(small), Status::Ok);
+    ASSERT_EQ(blur.Apply(tall), Status::Ok);
+    ASSERT_EQ(blur.Apply(smallMask), Status::Ok);
+    ASSERT_EQ(blur.Apply(tallMask), Status::Ok);
+    for (int top : tops) {
+      SCOPED_TRACE(top);
+      const size_t at = static_cast<size_t>(top - kMargin) * kW;
+      const size_t n = static_cast<size_t>(kW) * kSmallH;
+      EXPECT_TRUE(std::equal(small.Pixels(), small.Pixels() + n, tall.Pixels() + at));
+      EXPECT_TRUE(std::equal(smallMask.Data(), smallMask.Data() + n, tallMask.Data() + at));
+      EXPECT_TRUE(std::equal(smallWide.begin(), smallWide.end(), tallWide.begin() + at));
+    }
+  }
+}
+
+// The one-channel blur in 8.8 rounds to whole levels nowhere: each value is
+// within a small fraction of a level of the same passes in doubles (the
+// 8-bit form's values, rounded twice, are up to a level off).
+TEST(Blur, WideCoverageKeepsFractionsOfALevel) {
+  const Bitmap noise = Noise(40, 30, kSeed + 1);
+  AlphaMask mask = *AlphaMask::Create(40, 30);
+  for (int i = 0; i < 40 * 30; ++i) mask.Data()[i] = static_cast<uint8_t>(noise.Pixels()[i] >> 24);
+  for (float radius : {1.0f, 5.0f, 17.0f}) {
+    SCOPED_TRACE(radius);
+    BlurEffect blur;
+    ASSERT_EQ(blur.SetParameters(radius, true), Status::Ok);
+    std::vector<uint16_t> wide(40 * 30);
+    ASSERT_EQ(blur.ApplyWide(mask, 0, 0, 40, 30, wide.data()), Status::Ok);
+    // The same passes in doubles on a grid padded by their reach.
+    const raster::ExtendedBox box = raster::BoxForSigma(0.5 * radius, 3);
+    const int pad = 3 * (box.inner + 1), w = 40 + 2 * pad, h = 30 + 2 * pad;
+    std::vector<double> v(static_cast<size_t>(w) * h, 0.0), t(v.size());
+    for (int y = 0; y < 30; ++y) {
+      for (int x = 0; x < 40; ++x) v[(y + pad) * w + x + pad] = mask.Data()[y * 40 + x];
+    }
+    const auto passes = [&](int n, int count, int step, int lineStep) {
+      for (int line = 0; line < count; ++line) {
+        for (int p = 0; p < 3; ++p) {
+          for (int i = 0; i < n; ++i) {
+            double sum = 0;
+            for (int k = -box.inner - 1; k <= box.inner + 1; ++k) {
+              if (i + k < 0 || i + k >= n) continue;
+              const bool outer = k == -box.inner - 1 || k == box.inner + 1;
+              sum += v[line * lineStep + (i + k) * step] * (outer ? box.outerWeight : box.innerWeight);
+            }
+            t[line * lineStep + i * step] = sum;
+          }
+          for (int i = 0; i < n; ++i) v[line * lineStep + i * step] = t[line * lineStep + i * step];
+        }
+      }
+    };
+    passes(w, h, 1, w);
+    passes(h, w, w, 1);
+    double worst = 0;
+    for (int y = 0; y < 30; ++y) {
+      for (int x = 0; x < 40; ++x) {
+        worst = std::max(worst, std::abs(wide[y * 40 + x] / 256.0 - v[(y + pad) * w + x + pad]));
+      }
+    }
+    EXPECT_LT(worst, 0.05);
+  }
+}
+
+// Straight alpha by reciprocals against the plain division, every alpha and
+// every level (colour above alpha, never made by painting, clamps to 255).
+TEST(Unpremultiply, EveryAlphaAndLevelAsByDivision) {
+  for (uint32_t a = 0; a < 256; ++a) {
+    for (uint32_t c = 0; c < 256; ++c) {
+      const uint32_t p = (a << 24) | (c << 16) | ((255 - c) << 8) | (c / 2);
+      uint32_t want = 0x00FFFFFFu;
+      if (a == 255) {
+        want = p;
+      } else if (a != 0) {
+        want = a << 24;
+        for (int shift = 0; shift < 24; shift += 8) {
+          const uint32_t v = (((p >> shift) & 0xFF) * 255 + a / 2) / a;
+          want |= std::min<uint32_t>(v, 255) << shift;
+        }
+      }
+      ASSERT_EQ(Unpremultiply(p), want) << "alpha " << a << " level " << c;
+    }
+  }
 }
 
 TEST(Blur, RefusedParametersKeepTheEarlierOnes) {
