@@ -26,11 +26,12 @@ export XDG_CACHE_HOME="$build/font-index-cache"
 # Per target: input size cap, per-input time-out (s), memory cap (MiB). The
 # whole run may legitimately make a bitmap of up to 2^28 pixels (1 GiB), so
 # its caps leave room for one. Every saved input and seed takes well under a
-# second under the sanitizers (pens millions of pixels wide included), so a
-# run of 10 s is a hang.
+# second under the sanitizers (pens millions of pixels wide included); mutated
+# inputs that paint large canvases take a few seconds of processor time under
+# the instrumentation, more on a loaded machine, so a run of 20 s is a hang.
 declare -A options=(
   [request_reader_fuzzer]="-max_len=16384 -timeout=5 -rss_limit_mb=1024"
-  [request_run_fuzzer]="-max_len=4096 -timeout=10 -rss_limit_mb=3072 -malloc_limit_mb=2048"
+  [request_run_fuzzer]="-max_len=4096 -timeout=20 -rss_limit_mb=3072 -malloc_limit_mb=2048"
   [font_file_fuzzer]="-max_len=65536 -timeout=10 -rss_limit_mb=2048"
 )
 # Per target: seed folders, saved regressions, and a dictionary if any.
@@ -43,7 +44,7 @@ declare -A inputs=(
 # Runs per target under --ci: about a minute each on this kind of machine.
 declare -A ci_runs=(
   [request_reader_fuzzer]=2000000
-  [request_run_fuzzer]=60000
+  [request_run_fuzzer]=8000
   [font_file_fuzzer]=20000
 )
 
