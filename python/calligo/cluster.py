@@ -200,13 +200,17 @@ def _on_this_machine(items, out_dir, jobs):
     with tempfile.TemporaryDirectory(prefix="calligo-batch-") as scratch:
         folder = out_dir if out_dir is not None else scratch
         os.makedirs(folder, exist_ok=True)
-        lines, outputs = [], []
+        lines, outputs, unwritable = [], [], {}
         for index, item in enumerate(items):
             output = _output_of(item)
             if out_dir is None and isinstance(item, dict):  # the name only tells the format
                 item = dict(item, output=f"{index:08d}{_format_of(output) or '.png'}")
             outputs.append(output)
-            lines.append(json.dumps(item, ensure_ascii=False))
+            try:
+                lines.append(json.dumps(item, ensure_ascii=False))
+            except (TypeError, ValueError) as e:  # the line stays, so the numbers do
+                unwritable[index] = f"not expressible in JSON: {e}"
+                lines.append("null")
         # The batch file lies in the folder the outputs are relative to.
         fd, batch = tempfile.mkstemp(dir=folder, prefix=".calligo-batch-", suffix=".jsonl")
         try:
@@ -240,7 +244,7 @@ def _on_this_machine(items, out_dir, jobs):
                 else:
                     results.append(Rendered(output, width, height, path=path))
                 continue
-            error = failed.get(index)
+            error = unwritable.get(index) or failed.get(index)
             if error and isinstance(output, str) and error.startswith(output + ": ") and out_dir is not None:
                 error = error[len(output) + 2:]
             if error is None:

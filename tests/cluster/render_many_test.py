@@ -32,6 +32,7 @@ BAD = [
     ({"text": "field", "noSuchField": 1, "output": "field.png"}, "noSuchField"),
     ({"text": "twice", "output": "hello.png"}, "already"),
     ({"text": "no output"}, '"output"'),
+    ({"text": b"bytes", "output": "bytes.png"}, "JSON"),
 ]
 
 
