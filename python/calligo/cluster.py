@@ -129,8 +129,7 @@ def _render_chunk(chunk, out_dir):
                 data = None
             done.append((index, picture.width, picture.height, data, None))
         except Exception as e:  # one item's failure stays with that item
-            done.append((index, 0, 0, None, f"{type(e).__name__}: {e}" if not str(e).strip()
-                         else str(e)))
+            done.append((index, 0, 0, None, str(e).strip() or type(e).__name__))
     return done
 
 
@@ -149,15 +148,16 @@ def _on_cluster(items, out_dir, client, chunk_size):
         else:
             todo.append((index, item))
     if out_dir is not None:  # two items writing one file: the later one is refused
-        seen = {}
-        for index, item in list(todo):
+        seen, kept = {}, []
+        for index, item in todo:
             key = os.path.normpath(item["output"])
             if key in seen:
                 results[index] = Rendered(item["output"], error=f'"output" {item["output"]} is '
                                           f"written by item {seen[key]} already")
-                todo.remove((index, item))
             else:
                 seen[key] = index
+                kept.append((index, item))
+        todo = kept
     if todo:
         if chunk_size is None:
             workers = len(client.scheduler_info().get("workers", {})) or 1
