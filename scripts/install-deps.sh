@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config git
   libfontconfig-dev libfreetype-dev libharfbuzz-dev libicu-dev
-  libpng-dev libwebp-dev libcli11-dev nlohmann-json3-dev
+  libpng-dev libwebp-dev libdeflate-dev libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev
   fonts-noto-cjk fonts-dejavu-core fonts-liberation2
