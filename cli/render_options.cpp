@@ -146,7 +146,7 @@ const ValueOption kValueOptions[] = {
      [](std::string_view v, RenderCommand& c) -> Result {
        InputFailure failure;
        const std::optional<std::string> bytes = ReadInputFile(std::string(v), failure);
-       if (!bytes) return Problem{"cannot read " + Quoted(v) + ": " + failure.message, failure.exitCode == kExitFile};
+       if (!bytes) return Problem{"cannot open " + Quoted(v) + ": " + failure.message, failure.exitCode == kExitFile};
        return ReadText(TrimTextFile(*bytes), c.request.text);
      }},
     {"--prefix", "TEXT", "\"<\"", "Text", "text joined in front of the text",
