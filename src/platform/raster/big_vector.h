@@ -16,7 +16,7 @@ namespace calligo::platform::raster {
 
 // Blocks from this size on are mapped for huge pages: below it a block
 // spans too few pages for the faults to matter.
-inline constexpr size_t kHugeFrom = size_t{1} << 20;
+inline constexpr size_t kHugeFrom = size_t{256} << 10;
 
 // `bytes` of memory (std::bad_alloc when there is none) and its release.
 void* AllocateBig(size_t bytes);
