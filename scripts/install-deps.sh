@@ -13,6 +13,7 @@ packages=(
   fonts-noto-cjk fonts-dejavu-core fonts-liberation2
   clang libclang-rt-14-dev
   hyperfine imagemagick python3 bash-completion libass-dev
+  pango1.0-tools
 )
 
 missing=()
