@@ -5,8 +5,11 @@
 
 namespace calligo {
 
-platform::WholeTextSettings WholeTextSettingsFor(const LayoutInfo& layout) {
+platform::WholeTextSettings WholeTextSettingsFor(const LayoutInfo& layout,
+                                                 const records::RequestExtensions& extensions) {
   platform::WholeTextSettings s;
+  s.language = extensions.language;
+  s.features = extensions.features;
   if (layout.alignment >= kAlignNear && layout.alignment <= kAlignDistribute) {
     s.align = static_cast<platform::WholeTextAlign>(layout.alignment);
   }
@@ -42,7 +45,7 @@ std::optional<CanvasSize> MeasureWholeTextCanvas(CLumTextBase& engine, std::u16s
   LayoutInfo& layout = *engine.layoutInfo;
   const auto metrics =
       platform::MeasureWholeText(text, WholeTextFamily(font), WholeTextStyle(font),
-                                 static_cast<float>(font.size), WholeTextSettingsFor(layout));
+                                 static_cast<float>(font.size), WholeTextSettingsFor(layout, engine.extensions));
   if (!metrics) return std::nullopt;
   platform::SizeF size = metrics->size;
   if (layout.fitMode == 1) ScaleIntoBox(size, layout);

@@ -20,8 +20,9 @@ class CLumTextBase;
 // How the layout sets the request's whole text: alignment, character and
 // line spacing, a line cap of charsPerLine clusters, and in fit mode 2 the
 // box length as the width lines wrap at (and, for justify and distribute, the
-// frame they stretch to).
-platform::WholeTextSettings WholeTextSettingsFor(const LayoutInfo& layout);
+// frame they stretch to); the language and features of the extensions.
+platform::WholeTextSettings WholeTextSettingsFor(const LayoutInfo& layout,
+                                                 const records::RequestExtensions& extensions);
 
 // The requested family, or the default family when it is not installed.
 platform::FontFamily WholeTextFamily(const FontInfo& font);

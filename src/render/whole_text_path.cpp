@@ -14,7 +14,7 @@ void AddWholeTextPath(const CLumTextBase& engine, std::u16string_view text,
   const LayoutInfo& layout = *engine.layoutInfo;
   platform::Path laid(path.GetFillMode());
   platform::AddWholeText(laid, text, WholeTextFamily(font), WholeTextStyle(font),
-                         static_cast<float>(font.size), {0, 0}, WholeTextSettingsFor(layout));
+                         static_cast<float>(font.size), {0, 0}, WholeTextSettingsFor(layout, engine.extensions));
   const float half = MarginShift(layout);
   platform::Matrix place = platform::Matrix::Translate(half, half);
   if (layout.fitMode != 0) place = place.After(platform::Matrix::Scale(layout.scaleX, layout.scaleY));
