@@ -26,6 +26,7 @@ struct RenderCommand {
   std::string output;       // -o: a file, or "-" for standard output
   ImageFormat format = ImageFormat::Png;
   int quality = -1;         // --quality: lossy WebP at 0...100; -1 lossless
+  int pngLevel = -1;        // --png-level 0...12; -1: by purpose (small files, fast for -o -)
   std::string rawPath;      // --raw: the reply as the host wrote it
   std::string dumpPath;     // --dump-request: the request stream
   std::string hostPath;     // empty: calligo-host next to this program

@@ -24,6 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include "client/render.h"
+#include "last_error.h"
 #include "client/request.h"
 #include "client/stream_writer.h"
 #include "host/request_run.h"
@@ -197,6 +198,8 @@ std::string DefaultHost(std::string* tried = nullptr) {
 
 }  // namespace
 
+void calligo::capi::SetLastError(std::string message) { lastError = std::move(message); }
+
 extern "C" {
 
 const char* calligo_version(void) { return "1.0.0"; }
@@ -214,6 +217,7 @@ const char* calligo_status_name(calligo_status status) {
     case CALLIGO_ERROR_HOST_TIMED_OUT: return "CALLIGO_ERROR_HOST_TIMED_OUT";
     case CALLIGO_ERROR_SHARED_MEMORY: return "CALLIGO_ERROR_SHARED_MEMORY";
     case CALLIGO_ERROR_OUT_OF_MEMORY: return "CALLIGO_ERROR_OUT_OF_MEMORY";
+    case CALLIGO_ERROR_FILE: return "CALLIGO_ERROR_FILE";
   }
   return "CALLIGO_ERROR_UNKNOWN";
 }

@@ -17,7 +17,7 @@ set -euo pipefail
 # Shared libraries the library and the programs link, a font to draw with,
 # and Python for the Python package.
 runtime=(
-  libfontconfig1 libfreetype6 libharfbuzz0b libicu72 libpng16-16 libwebp7
+  libfontconfig1 libfreetype6 libharfbuzz0b libicu72 libpng16-16 libwebp7 libdeflate0
   fonts-dejavu-core python3
 )
 # Compilers, CMake and the headers of everything above; python3-venv gives a
@@ -25,7 +25,7 @@ runtime=(
 build=(
   build-essential cmake pkg-config
   libfontconfig-dev libfreetype-dev libharfbuzz-dev libicu-dev
-  libpng-dev libwebp-dev libcli11-dev nlohmann-json3-dev
+  libpng-dev libwebp-dev libdeflate-dev libcli11-dev nlohmann-json3-dev
   python3-venv
 )
 # The tests' fonts and frameworks, the demo's ImageMagick, the completion

@@ -81,10 +81,14 @@ TEST_F(CommandFormsTest, FormatFollowsTheNameAndStandardOutputCarriesOnlyThePict
   ASSERT_TRUE(lossyImage);
   EXPECT_EQ(lossyImage->width, picture.width);
 
-  // -o -: the PNG on standard output, byte for byte the file's; the report on standard error.
+  // -o -: the PNG on standard output, byte for byte the file the fast level
+  // writes (a stream is compressed for speed); the report on standard error.
+  const CommandResult fastFile = run({"-o", dir_ / "fast.png", "--png-level", "1"});
+  ASSERT_EQ(fastFile.exitCode, kExitOk) << fastFile.err;
   const CommandResult toStdout = run({"-o", "-"});
   ASSERT_EQ(toStdout.exitCode, kExitOk) << toStdout.err;
-  EXPECT_EQ(toStdout.out, testing::ReadWhole(dir_ / "a.png"));
+  EXPECT_EQ(toStdout.out, testing::ReadWhole(dir_ / "fast.png"));
+  EXPECT_TRUE(Png("fast.png").pixels == picture.pixels);
   EXPECT_NE(toStdout.err.find("standard output: "), std::string::npos) << toStdout.err;
   EXPECT_FALSE(std::filesystem::exists("-"));
   const CommandResult webpToStdout = run({"-o", "-", "--format", "webp"});
