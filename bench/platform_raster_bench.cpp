@@ -17,6 +17,7 @@
 #include "platform/graphics.h"
 #include "platform/paint.h"
 #include "platform/path.h"
+#include "platform/raster/workers.h"
 
 namespace {
 
@@ -194,6 +195,28 @@ void BM_LongTextFillStroke_Ours(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LongTextFillStroke_Ours)->Unit(benchmark::kMillisecond);
+
+// The stroke of the long request into a coverage mask, as the layers paint
+// it, on one thread and on two (widened and scanned in row parts on both).
+void BM_LongTextStrokeMask(benchmark::State& state) {
+  const TextOutline& t = Text();
+  Path path(FillMode::Winding);
+  for (int row = 0; row < 3; ++row) {
+    for (int k = 0; k < 6; ++k) {
+      AppendText(path, Matrix::Translate(k * (t.width - 20) * 0.62f, row * 190.0f + 20)
+                           .After(Matrix::Scale(0.62f, 1.0f)));
+    }
+  }
+  Pen pen(0xFF000000, kPen);
+  pen.SetLineJoin(LineJoin::Round);
+  for (auto _ : state) {
+    calligo::platform::raster::Workers workers(static_cast<int>(state.range(0)));
+    std::optional<AlphaMask> mask = AlphaMask::Create(3413, 605);
+    StrokePathMask(*mask, path, pen, Matrix::Identity(), &workers);
+    benchmark::DoNotOptimize(mask->Data());
+  }
+}
+BENCHMARK(BM_LongTextStrokeMask)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A 450 x 100 picture with soft and hard edges: the text at half size.
 std::optional<Bitmap> SmallPicture() {

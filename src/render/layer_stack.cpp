@@ -228,6 +228,9 @@ std::optional<LayerStack> LayerStack::Build(const platform::Path& textPath, Styl
     platform::raster::Workers workers(threads);
     workers.Submit(fillAndShadow);
     strokes(&workers);
+    workers.Wait();
+    // A layer whose work ran out of memory is incomplete.
+    if (workers.Failed()) L.complete = false;
   }
   for (Layers::Band& band : L.bands) {
     if (L.stretch && !L.stretch->OneToOne()) {
