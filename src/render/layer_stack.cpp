@@ -11,6 +11,7 @@
 #include "platform/bitmap.h"
 #include "platform/blur_effect.h"
 #include "platform/checked.h"
+#include "platform/deadline.h"
 #include "platform/paint.h"
 #include "platform/path.h"
 #include "platform/raster/pixel.h"
@@ -85,20 +86,29 @@ inline uint32_t StretchedPixel(uint32_t color, float v) {
 }
 
 // Runs `first` here and `second` on a thread of its own when `parallel`
-// (or here after `first` when no thread can be started).
+// (or here after `first` when no thread can be started). The thread keeps
+// this one's deadline; whatever either throws reaches the caller once both
+// have stopped.
 template <class A, class B>
 void RunBoth(bool parallel, A&& first, B&& second) {
+  platform::DeadlineShare share;
   std::thread worker;
   if (parallel) {
     try {
-      worker = std::thread(second);
+      worker = std::thread(share.Wrap(second));
     } catch (const std::exception&) {
       // No thread (no memory or no resources): the work is done here.
     }
   }
-  first();
+  try {
+    first();
+  } catch (...) {
+    if (worker.joinable()) worker.join();
+    throw;
+  }
   if (worker.joinable()) {
     worker.join();
+    share.Rethrow();
   } else {
     second();
   }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "platform/deadline.h"
+
 namespace calligo::platform::raster {
 
 namespace {
@@ -138,6 +140,7 @@ void FlattenPath(const Path& path, const Matrix& m, double tolerance, const Matr
     if (k + need > pts.size()) break;
     switch (v) {
       case PathVerb::Move:
+        CheckDeadline();
         fig.Start(Map(m, pts[k]));
         k += 1;
         break;

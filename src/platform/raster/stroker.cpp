@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/deadline.h"
+
 namespace calligo::platform::raster {
 
 namespace {
@@ -314,6 +316,7 @@ void StrokePolylines(const Polylines& in, const StrokeStyle& style, const Matrix
   if (!(style.halfWidth > 0) || !std::isfinite(style.halfWidth)) return;
   FigureStroker stroker(style, toDevice, visible, out);
   for (const Polyline& line : in.lines) {
+    CheckDeadline();
     stroker.Stroke(in.points.data() + line.begin, line.end - line.begin, line.closed);
   }
   out->EndContour();
