@@ -45,7 +45,8 @@ _STATUS_NAMES = {
     6: "HOST_TIMED_OUT",
     7: "SHARED_MEMORY",
     8: "OUT_OF_MEMORY",
-    9: "TIMED_OUT",
+    9: "FILE",
+    10: "TIMED_OUT",
 }
 _PIXELS_RGBA = 1
 # calligo_host_options.timeout_ms is a 32-bit count of milliseconds.
@@ -223,7 +224,7 @@ def _json_value(name, value, path=""):
     elif isinstance(value, float):
         _number(where, value)
     elif not (value is None or isinstance(value, (bool, int))):
-        raise TypeError(f"{where}: {type(value).__name__} is not a value a request holds")
+        raise TypeError(f"{where}: a {type(value).__name__} is not a value a request's JSON form holds")
     return value
 
 
@@ -453,3 +454,6 @@ def render(text=None, *, font=None, size=None, bold=None, italic=None,
                     fields)
     return Request(merged).render(host=host, host_path=host_path, timeout=timeout,
                                   max_pixels=max_pixels)
+
+
+from .cluster import Rendered, RenderManyError, render_many  # noqa: E402  (many pictures, here or on a cluster)
