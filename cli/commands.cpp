@@ -143,6 +143,8 @@ RenderOutcome RenderInThisProcess(const RenderCommand& c, std::span<const uint8_
   try {
     const platform::DeadlineScope deadline(platform::TimeLimitFromEnvironment());
     bitmap = RenderRequest(stream, budget);
+    // A helper's job the deadline stopped may have left the picture short.
+    platform::CheckDeadline();
   } catch (const platform::DeadlinePassed& e) {
     outcome.exitCode = kExitHost;
     outcome.message = e.what();

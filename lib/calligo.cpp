@@ -349,6 +349,8 @@ calligo_status calligo_render(const calligo_request* request, calligo_pixel_form
       std::unique_lock lock(RenderLock(), std::defer_lock);
       LockBefore(lock);
       rendered = calligo::RenderRequestInProcess(stream);
+      // A helper's job the deadline stopped may have left the picture short.
+      calligo::platform::CheckDeadline();
     }
     if (!rendered) {
       return Fail(CALLIGO_ERROR_NO_PICTURE,

@@ -8,7 +8,9 @@
 // the scan converter and stroker, lines in the blur) call CheckDeadline once
 // per step. Past the deadline the check throws DeadlinePassed, which unwinds
 // the whole render: nothing it built is kept, and the scope's owner reports
-// the time-out. This is the one exception meant to cross modules. Everything
+// the time-out. A helper thread's job that a check stops counts as failed;
+// the owner checks the deadline once more after the render, so a picture a
+// stopped job left incomplete is never taken for a finished one. This is the one exception meant to cross modules. Everything
 // between a check and the catch owns its memory and handles by their types
 // (RAII), and no check sits in a callback that a C library calls, so the
 // unwinding leaves no state half-changed and passes through no C frames.
@@ -97,6 +99,17 @@ class DeadlineShare {
  private:
   detail::ThreadDeadline deadline_;
   std::exception_ptr error_;
+};
+
+// The deadline of the thread that makes it, for a thread that works for it.
+class DeadlineHandOver {
+ public:
+  DeadlineHandOver() : deadline_(detail::threadDeadline) {}
+  // Gives the calling thread the deadline handed over.
+  void Adopt() const { detail::threadDeadline = deadline_; }
+
+ private:
+  detail::ThreadDeadline deadline_;
 };
 
 // Throws DeadlinePassed when the calling thread's deadline has passed.
