@@ -23,6 +23,7 @@
 #include "narrow_check.h"
 #include "host/request_run.h"
 #include "platform/checked.h"
+#include "platform/deadline.h"
 #include "platform/font.h"
 #include "platform/platform.h"
 #include "canvas.h"
@@ -138,7 +139,17 @@ RenderOutcome RenderWithHostProcess(const RenderCommand& c, std::span<const uint
 RenderOutcome RenderInThisProcess(const RenderCommand& c, std::span<const uint8_t> stream) {
   RenderOutcome outcome;
   const int64_t budget = std::min<int64_t>(c.maxPixels, platform::kMaxBitmapPixels);
-  std::optional<platform::Bitmap> bitmap = RenderRequest(stream, budget);
+  std::optional<platform::Bitmap> bitmap;
+  try {
+    const platform::DeadlineScope deadline(platform::TimeLimitFromEnvironment());
+    bitmap = RenderRequest(stream, budget);
+    // A helper's job the deadline stopped may have left the picture short.
+    platform::CheckDeadline();
+  } catch (const platform::DeadlinePassed& e) {
+    outcome.exitCode = kExitHost;
+    outcome.message = e.what();
+    return outcome;
+  }
   if (!bitmap) return outcome;
   const size_t pixels = static_cast<size_t>(bitmap->Width()) * static_cast<size_t>(bitmap->Height());
   outcome.reply.assign(kReplyHeaderBytes + 4 * pixels, 0);

@@ -29,6 +29,7 @@
 #include "client/stream_writer.h"
 #include "host/request_run.h"
 #include "platform/checked.h"
+#include "platform/deadline.h"
 #include "platform/font_file.h"
 #include "request_json.h"
 
@@ -59,6 +60,8 @@ calligo_status Guarded(Body body) {
     return body();
   } catch (const Failure& f) {
     return Fail(f.status, f.message);
+  } catch (const calligo::platform::DeadlinePassed& e) {
+    return Fail(CALLIGO_ERROR_TIMED_OUT, e.what());
   } catch (const calligo::cli::RequestFormatError& e) {
     return Fail(CALLIGO_ERROR_BAD_REQUEST, e.what());
   } catch (const std::bad_alloc&) {
@@ -153,9 +156,15 @@ void RequireFormat(calligo_pixel_format format) {
 
 // The renderer's font and text-layout state is one per process and not
 // guarded inside: in-process renders take turns.
-std::mutex& RenderLock() {
-  static std::mutex* lock = new std::mutex;
+std::timed_mutex& RenderLock() {
+  static std::timed_mutex* lock = new std::timed_mutex;
   return *lock;
+}
+
+// Takes the render lock, waiting no longer than the calling thread's
+// deadline allows (DeadlinePassed past it).
+void LockBefore(std::unique_lock<std::timed_mutex>& lock) {
+  while (!lock.try_lock_for(std::chrono::milliseconds(20))) calligo::platform::CheckDeadline();
 }
 
 std::string FolderOf(const std::string& path) {
@@ -218,6 +227,7 @@ const char* calligo_status_name(calligo_status status) {
     case CALLIGO_ERROR_SHARED_MEMORY: return "CALLIGO_ERROR_SHARED_MEMORY";
     case CALLIGO_ERROR_OUT_OF_MEMORY: return "CALLIGO_ERROR_OUT_OF_MEMORY";
     case CALLIGO_ERROR_FILE: return "CALLIGO_ERROR_FILE";
+    case CALLIGO_ERROR_TIMED_OUT: return "CALLIGO_ERROR_TIMED_OUT";
   }
   return "CALLIGO_ERROR_UNKNOWN";
 }
@@ -333,8 +343,14 @@ calligo_status calligo_render(const calligo_request* request, calligo_pixel_form
     const std::vector<uint8_t> stream = calligo::client::EncodeRequest(request->request);
     std::optional<calligo::RenderedImage> rendered;
     {
-      std::lock_guard lock(RenderLock());
+      // The time limit runs from the call, waiting for the lock included.
+      const calligo::platform::DeadlineScope deadline(
+          calligo::platform::TimeLimitFromEnvironment());
+      std::unique_lock lock(RenderLock(), std::defer_lock);
+      LockBefore(lock);
       rendered = calligo::RenderRequestInProcess(stream);
+      // A helper's job the deadline stopped may have left the picture short.
+      calligo::platform::CheckDeadline();
     }
     if (!rendered) {
       return Fail(CALLIGO_ERROR_NO_PICTURE,

@@ -82,7 +82,8 @@
  *   CALLIGO_CODEPAGE    code page of 8-bit strings ("charWidth": "narrow"), default CP936
  *   CALLIGO_FONT_DIRS, CALLIGO_FONT_SUBSTITUTES, CALLIGO_TIME_LIMIT
  *                       as for calligo-host; the in-process road reads the font
- *                       settings once, at its first render
+ *                       settings once, at its first render, and the time limit
+ *                       at every render
  *   CALLIGO_FONT_FILES  extra font files, ':'-separated absolute paths: their
  *                       families are drawn as installed ones are (see FONT FILES)
  */
@@ -136,7 +137,11 @@ typedef enum calligo_status {
   /* A picture file could not be written. The message names the path and the
    * system's reason ("No space left on device"); a file that had the name
    * before is left whole. */
-  CALLIGO_ERROR_FILE = 9
+  CALLIGO_ERROR_FILE = 9,
+  /* calligo_render ran past its time limit (CALLIGO_TIME_LIMIT seconds,
+   * default 60, read at every call) and was stopped; nothing of it is kept.
+   * The host road reports its own time-out as CALLIGO_ERROR_HOST_TIMED_OUT. */
+  CALLIGO_ERROR_TIMED_OUT = 10
 } calligo_status;
 
 /* The message of the last call on this thread that failed: a NUL-terminated
@@ -229,9 +234,12 @@ CALLIGO_API void calligo_image_free(calligo_image* image);
 
 /* Renders in this process. Calls from several threads are serialised (see
  * THREADS). *image is set on CALLIGO_OK and stays NULL otherwise.
+ * Past CALLIGO_TIME_LIMIT seconds (default 60; a positive decimal number,
+ * anything else gives the default, as for calligo-host) the render stops,
+ * wherever it is, within a few milliseconds.
  * Errors: CALLIGO_ERROR_INVALID_ARGUMENT (NULL request or image, unknown
  * format), CALLIGO_ERROR_NO_PICTURE (with the likely causes),
- * CALLIGO_ERROR_OUT_OF_MEMORY. */
+ * CALLIGO_ERROR_TIMED_OUT, CALLIGO_ERROR_OUT_OF_MEMORY. */
 CALLIGO_API calligo_status calligo_render(const calligo_request* request,
                                           calligo_pixel_format format, calligo_image** image);
 

@@ -16,14 +16,19 @@ This package is plain Python over the C library libcalligo (ctypes). It finds
 the library through $CALLIGO_LIBRARY, then the installed tree it came with,
 then the system's library path. By default a picture is rendered inside this
 process; host=True runs calligo-host instead (one process per picture, with a
-time-out). Errors raise calligo.Error, whose `code` names the failure
-("BAD_REQUEST", "NO_PICTURE", "HOST_NOT_STARTED", ...) and whose message says
-what went wrong.
+time-out); a render inside this process stops past CALLIGO_TIME_LIMIT
+seconds (default 60) with the code "TIMED_OUT". Errors of the library raise
+calligo.Error, whose `code` names the failure ("BAD_REQUEST", "NO_PICTURE",
+"HOST_NOT_STARTED", ...) and whose message says what went wrong. An argument
+of the wrong type raises TypeError, one out of range ValueError, each naming
+the argument; nothing is cut, wrapped or rounded to another meaning on its
+way to the library.
 """
 
 import ctypes
 import ctypes.util
 import json
+import math
 import os
 import struct
 import zlib
@@ -40,8 +45,13 @@ _STATUS_NAMES = {
     6: "HOST_TIMED_OUT",
     7: "SHARED_MEMORY",
     8: "OUT_OF_MEMORY",
+    9: "FILE",
+    10: "TIMED_OUT",
 }
 _PIXELS_RGBA = 1
+# calligo_host_options.timeout_ms is a 32-bit count of milliseconds.
+_LONGEST_TIMEOUT_MS = 2**31 - 1
+_INT64_MAX = 2**63 - 1
 
 
 class Error(Exception):
@@ -148,6 +158,119 @@ def default_host_path():
     return _take_string(_lib.calligo_default_host_path())
 
 
+# ------------------------------------------------------------ argument checks
+# Every value is checked here, before it becomes JSON or a C value: the
+# messages name the argument, and no value turns into a different one on the
+# way (a lone surrogate, a NaN, a number wider than the C field).
+
+def _text(name, value):
+    """A str that is whole Unicode (UTF-8 can carry it)."""
+    if not isinstance(value, str):
+        raise TypeError(f"{name}: expected a string, got {type(value).__name__}")
+    try:
+        value.encode("utf-8")
+    except UnicodeEncodeError as e:
+        raise ValueError(f"{name}: holds a lone surrogate (U+{ord(value[e.start]):04X} at "
+                         f"index {e.start}); strings must be whole Unicode text") from None
+    return value
+
+
+def _number(name, value):
+    """An int or a finite float (bool is not a number here)."""
+    if isinstance(value, bool) or not isinstance(value, (int, float)):
+        raise TypeError(f"{name}: expected a number, got {type(value).__name__}")
+    if isinstance(value, float) and not math.isfinite(value):
+        raise ValueError(f"{name}: expected a finite number, got {value}")
+    return value
+
+
+def _colour(name, value):
+    """A colour: a string ("red", "#FF0000") or a number 0xAARRGGBB."""
+    if isinstance(value, str):
+        return _text(name, value)
+    if isinstance(value, bool) or not isinstance(value, int):
+        raise TypeError(f"{name}: expected a colour (a string such as \"red\" or a number "
+                        f"0xAARRGGBB), got {type(value).__name__}")
+    if not 0 <= value <= 0xFFFFFFFF:
+        raise ValueError(f"{name}: the colour number {value:#x} is outside 0 ... 0xFFFFFFFF")
+    return value
+
+
+def _parts(name, value, form, least, most):
+    """A layer's parts: a colour alone, or a tuple/list of `least` to `most`
+    items; the missing ones are None."""
+    items = tuple(value) if isinstance(value, (tuple, list)) else (value,)
+    if not least <= len(items) <= most:
+        raise ValueError(f"{name}: expected {form}, got {len(items)} item"
+                         f"{'' if len(items) == 1 else 's'}")
+    return items + (None,) * (most - len(items))
+
+
+def _json_value(name, value, path=""):
+    """Checks a value bound for JSON: dicts with string keys, lists, strings,
+    finite numbers, booleans and None."""
+    where = f"{name}: {path}" if path else name
+    if isinstance(value, dict):
+        for key, item in value.items():
+            if not isinstance(key, str):
+                raise TypeError(f"{where}: the key {key!r} is not a string")
+            _text(f"{name}: {path}{'.' if path else ''}{key} (its name)", key)
+            _json_value(name, item, f"{path}{'.' if path else ''}{key}")
+    elif isinstance(value, (list, tuple)):
+        for i, item in enumerate(value):
+            _json_value(name, item, f"{path}[{i}]")
+    elif isinstance(value, str):
+        _text(where, value)
+    elif isinstance(value, float):
+        _number(where, value)
+    elif not (value is None or isinstance(value, (bool, int))):
+        raise TypeError(f"{where}: a {type(value).__name__} is not a value a request's JSON form holds")
+    return value
+
+
+def _host_path(value):
+    """The host's path as bytes for the C string: str, bytes or a path-like
+    object, without NUL (which would cut it)."""
+    if value is None:
+        return None
+    try:
+        path = os.fsencode(value)
+    except TypeError:
+        raise TypeError(f"host_path: expected a path (str, bytes or os.PathLike), got "
+                        f"{type(value).__name__}") from None
+    except UnicodeEncodeError as e:
+        raise ValueError(f"host_path: cannot be encoded for the file system: {e.reason}") from None
+    if b"\0" in path:
+        raise ValueError("host_path: holds a NUL character")
+    return path or None
+
+
+def _timeout_ms(value):
+    """Seconds to whole milliseconds, rounded up (a time-out is never cut to
+    nothing); None for the library's default."""
+    if value is None:
+        return 0
+    _number("timeout", value)
+    if not value > 0:
+        raise ValueError(f"timeout: expected a number of seconds above 0, got {value}")
+    ms = math.ceil(value * 1000)
+    if ms > _LONGEST_TIMEOUT_MS:
+        raise ValueError(f"timeout: at most {_LONGEST_TIMEOUT_MS / 1000} seconds, got {value}")
+    return ms
+
+
+def _max_pixels(value):
+    """A whole number of pixels, at least 1, within the C field; the library
+    checks its own upper limit. None for the library's default."""
+    if value is None:
+        return 0
+    if isinstance(value, bool) or not isinstance(value, int):
+        raise TypeError(f"max_pixels: expected a whole number, got {type(value).__name__}")
+    if not 1 <= value <= _INT64_MAX:
+        raise ValueError(f"max_pixels: expected a whole number of pixels from 1, got {value}")
+    return value
+
+
 class Picture(NamedTuple):
     """A rendered picture: width, height and straight RGBA bytes, rows top
     down, 4 * width bytes each."""
@@ -199,7 +322,12 @@ class Request:
     def update(self, fields):
         """Sets the fields named in `fields` (a dict, or a JSON string); the
         others keep their values. Raises Error("BAD_REQUEST") naming the field."""
-        text = fields if isinstance(fields, str) else json.dumps(fields, ensure_ascii=False)
+        if isinstance(fields, str):
+            text = _text("fields", fields)
+        elif isinstance(fields, dict):
+            text = json.dumps(_json_value("fields", fields), ensure_ascii=False)
+        else:
+            raise TypeError(f"fields: expected a dict or a JSON string, got {type(fields).__name__}")
         _check(_lib.calligo_request_set_json(self._handle, text.encode("utf-8")))
         return self
 
@@ -222,13 +350,11 @@ class Request:
     def render(self, host=False, host_path=None, timeout=None, max_pixels=None):
         """Renders the request: a Picture. host=True runs calligo-host
         (host_path: its path; timeout: seconds; max_pixels: the largest
-        picture the shared block holds)."""
+        picture the shared block holds). Without the host, the render stops
+        past CALLIGO_TIME_LIMIT seconds (Error "TIMED_OUT")."""
+        options = _HostOptions(_host_path(host_path), _timeout_ms(timeout), _max_pixels(max_pixels))
         image = ctypes.POINTER(_Image)()
         if host:
-            options = _HostOptions(
-                host_path.encode() if host_path else None,
-                int(timeout * 1000) if timeout else 0,
-                int(max_pixels) if max_pixels else 0)
             _check(_lib.calligo_render_with_host(self._handle, ctypes.byref(options),
                                                  _PIXELS_RGBA, ctypes.byref(image)))
         else:
@@ -241,16 +367,16 @@ class Request:
             _lib.calligo_image_free(image)
 
 
-def _layer(color, width=None, **own):
-    layer = {"enabled": 1, "color": color}
+def _layer(name, color, width=None, **own):
+    layer = {"enabled": 1, "color": _colour(name, color)}
     if width is not None:
-        layer["width"] = width
+        layer["width"] = _number(name + " width", width)
     layer.update({k: v for k, v in own.items() if v is not None})
     return layer
 
 
-def _as_tuple(value):
-    return tuple(value) if isinstance(value, (tuple, list)) else (value,)
+def _blur(name, radius):
+    return None if radius is None else {"radius": _number(name + " blur radius", radius)}
 
 
 def _merge(into, fields):
@@ -280,12 +406,12 @@ def render(text=None, *, font=None, size=None, bold=None, italic=None,
              arguments above win over it.
     host, host_path, timeout, max_pixels: see Request.render.
     """
-    fields = {} if text is None else {"text": text}
+    fields = {} if text is None else {"text": _text("text", text)}
     font_info = {}
     if font is not None:
-        font_info["faceName"] = font
+        font_info["faceName"] = _text("font", font)
     if size is not None:
-        font_info["size"] = size
+        font_info["size"] = _number("size", size)
     if bold is not None:
         font_info["bold"] = int(bool(bold))
     if italic is not None:
@@ -296,28 +422,36 @@ def render(text=None, *, font=None, size=None, bold=None, italic=None,
     if face is False:
         style["face"] = {"hollow": 1}
     elif face is not None:
-        style["face"] = {"enabled": 1, "hollow": 0, "color": face}
+        style["face"] = {"enabled": 1, "hollow": 0, "color": _colour("face", face)}
     if stroke is not None:
-        style["stroke"] = _layer(*_as_tuple(stroke))
+        color, width = _parts("stroke", stroke, "a colour or (colour, width)", 1, 2)
+        style["stroke"] = _layer("stroke", color, width)
     if outer_stroke is not None:
-        color, width, *rest = _as_tuple(outer_stroke) + (None,)
-        style["outerStroke"] = _layer(color, width, blur={"radius": rest[0]} if rest[0] is not None else None)
+        color, width, softness = _parts("outer_stroke", outer_stroke,
+                                        "a colour or (colour, width[, softness])", 1, 3)
+        style["outerStroke"] = _layer("outer_stroke", color, width,
+                                      blur=_blur("outer_stroke", softness))
     if shadow is not None:
-        color, distance, *rest = _as_tuple(shadow) + (None, None)
-        style["shadow"] = _layer(color, distance, angle=rest[0],
-                                 blur={"radius": rest[1]} if rest[1] is not None else None)
+        color, distance, angle, radius = _parts(
+            "shadow", shadow, "a colour or (colour, distance[, angle[, blur radius]])", 1, 4)
+        style["shadow"] = _layer("shadow", color, distance,
+                                 angle=None if angle is None else _number("shadow angle", angle),
+                                 blur=_blur("shadow", radius))
     if background is not None:
-        style["background"] = _layer(background)
+        style["background"] = _layer("background", background)
     if style:
         fields["styleInfo"] = style
     layout = {}
     if margin is not None:
-        layout["margin"] = margin
+        layout["margin"] = _number("margin", margin)
     if vertical is not None:
         layout["vertical"] = int(bool(vertical))
     if layout:
         fields["layoutInfo"] = layout
-    merged = _merge(json.loads(json.dumps(request)) if request else {}, fields)
+    if request is not None and not isinstance(request, dict):
+        raise TypeError(f"request: expected a dict of fields, got {type(request).__name__}")
+    merged = _merge(json.loads(json.dumps(_json_value("request", request))) if request else {},
+                    fields)
     return Request(merged).render(host=host, host_path=host_path, timeout=timeout,
                                   max_pixels=max_pixels)
 

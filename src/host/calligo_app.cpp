@@ -56,27 +56,9 @@ std::string BlockNameFromArguments(int argc, const char* const* argv) {
   return std::string(name.substr(first, last - first + 1));
 }
 
-double TimeLimitSeconds(const char* setting) {
-  if (setting == nullptr) return kDefaultTimeLimitSeconds;
-  std::string_view text = setting;
-  const size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return kDefaultTimeLimitSeconds;
-  text = text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-  // Plain decimal notation only: no sign, no hexadecimal, no "inf" or "nan".
-  if (text.find_first_not_of("0123456789.eE+-") != std::string_view::npos ||
-      !(std::isdigit(static_cast<unsigned char>(text.front())) || text.front() == '.')) {
-    return kDefaultTimeLimitSeconds;
-  }
-  const std::string copy(text);
-  char* end = nullptr;
-  const double seconds = std::strtod(copy.c_str(), &end);
-  if (end != copy.c_str() + copy.size() || !(seconds > 0)) return kDefaultTimeLimitSeconds;
-  return std::min(seconds, kLongestTimeLimitSeconds);
-}
-
 bool CCalligoApp::InitInstance(int argc, const char* const* argv) {
   // First of all, so that nothing the host does can outlast it.
-  StartDeadline(TimeLimitSeconds(std::getenv("CALLIGO_TIME_LIMIT")));
+  StartDeadline(platform::TimeLimitFromEnvironment());
   // A caller that shrinks the block under the host makes the next access to
   // the lost pages fault.
   EndOn(SIGBUS);

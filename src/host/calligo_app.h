@@ -15,6 +15,8 @@
 
 #include <string>
 
+#include "platform/deadline.h"
+
 namespace calligo {
 
 class CCalligoApp {
@@ -30,15 +32,9 @@ class CCalligoApp {
 // name with surrounding white space removed; empty without one.
 std::string BlockNameFromArguments(int argc, const char* const* argv);
 
-inline constexpr double kDefaultTimeLimitSeconds = 60;
-// Longer limits are cut to this (about 31 years): the timer cannot hold any
-// length, and no run needs more.
-inline constexpr double kLongestTimeLimitSeconds = 1e9;
-
-// The deadline in seconds from the CALLIGO_TIME_LIMIT setting (null when not
-// set): a positive decimal number, surrounding blanks allowed, at most
-// kLongestTimeLimitSeconds (longer ones are cut to it). Anything else (empty,
-// zero, negative, not a number, trailing text) gives the default.
-double TimeLimitSeconds(const char* setting);
+// The deadline's setting is read as for every render (platform/deadline.h).
+inline constexpr double kDefaultTimeLimitSeconds = platform::kDefaultTimeLimitSeconds;
+inline constexpr double kLongestTimeLimitSeconds = platform::kLongestTimeLimitSeconds;
+using platform::TimeLimitSeconds;
 
 }  // namespace calligo

@@ -11,6 +11,8 @@
 #include "string_format.h"
 #include "text/text_layout.h"
 
+#include "platform/deadline.h"
+
 namespace calligo::platform {
 namespace {
 
@@ -55,6 +57,7 @@ Status Graphics::MeasureString(std::u16string_view text, const Font& font, const
 Status Graphics::MeasureCharacterRanges(std::u16string_view text, const Font& font,
                                         const RectF& layout, const StringFormat& format,
                                         std::span<Region> regions) const {
+  CheckDeadline();
   for (Region& r : regions) r.MakeEmpty();
   const auto ranges = format.Ranges();
   if (regions.size() < ranges.size()) return Fail(Status::InvalidParameter);

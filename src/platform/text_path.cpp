@@ -9,6 +9,8 @@
 #include "text/font_registry.h"
 #include "text/text_layout.h"
 
+#include "platform/deadline.h"
+
 namespace calligo::platform {
 
 // Lays the text out exactly as measuring does and appends each glyph's
@@ -30,6 +32,7 @@ Status Path::AddString(std::u16string_view text, const FontFamily& family, int32
   detail::TextLayout laid;
   if (!detail::LayOutText(req, &laid)) return Fail(Status::InvalidParameter);
   for (const detail::PlacedGlyph& g : laid.glyphs) {
+    CheckDeadline();
     const detail::GlyphOutline& outline = detail::OutlineOf(*g.face, g.glyph, g.embolden);
     const Matrix& m = g.transform;
     const PointF* p = outline.points.data();

@@ -11,6 +11,7 @@
 #include "platform/bitmap.h"
 #include "platform/blur_effect.h"
 #include "platform/checked.h"
+#include "platform/deadline.h"
 #include "platform/paint.h"
 #include "platform/path.h"
 #include "platform/raster/composite.h"
@@ -60,20 +61,29 @@ void PaintRow(uint32_t* row, const AlphaMask& mask, int32_t y, uint32_t color) {
 }
 
 // Runs `first` here and `second` on a thread of its own when `parallel`
-// (or here after `first` when no thread can be started).
+// (or here after `first` when no thread can be started). The thread keeps
+// this one's deadline; whatever either throws reaches the caller once both
+// have stopped.
 template <class A, class B>
 void RunBoth(bool parallel, A&& first, B&& second) {
+  platform::DeadlineShare share;
   std::thread worker;
   if (parallel) {
     try {
-      worker = std::thread(second);
+      worker = std::thread(share.Wrap(second));
     } catch (const std::exception&) {
       // No thread (no memory or no resources): the work is done here.
     }
   }
-  first();
+  try {
+    first();
+  } catch (...) {
+    if (worker.joinable()) worker.join();
+    throw;
+  }
   if (worker.joinable()) {
     worker.join();
+    share.Rethrow();
   } else {
     second();
   }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cerrno>
 
 #include <chrono>
 
@@ -40,7 +44,17 @@ TEST(SharedBlock, SparseNamedAndRemoved) {
   EXPECT_NE(stat(("/dev/shm" + name).c_str(), &st), 0);  // unlinked with the value
 }
 
-TEST(HostRunner, Outcomes) {
+// Each outcome, whatever the calling program did with SIGCHLD: a program that
+// ignores it (or sets SA_NOCLDWAIT) has its children reaped by the kernel,
+// and one that reaps every child in its own handler takes their status.
+void ReapEveryChild(int) {
+  const int saved = errno;
+  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
+  errno = saved;
+}
+
+TEST(HostRunner, OutcomesWhateverTheCallerDoesWithChildSignals) {
   const struct {
     const char* name;
     std::string path;
@@ -49,16 +63,66 @@ TEST(HostRunner, Outcomes) {
     HostOutcome outcome;
   } cases[] = {
       {"ends", "/bin/sh", {"-c", "exit 3"}, 10s, HostOutcome::Exited},
+      {"ends after a while", "/bin/sh", {"-c", "sleep 0.3"}, 10s, HostOutcome::Exited},
       {"killed by a signal", "/bin/sh", {"-c", "kill -9 $$"}, 10s, HostOutcome::Signalled},
-      {"overruns", "/bin/sleep", {"10"}, 200ms, HostOutcome::TimedOut},
+      {"overruns", "/bin/sleep", {"10"}, 300ms, HostOutcome::TimedOut},
       {"missing", "/no/such/host", {}, 10s, HostOutcome::StartFailed},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(RunHost(c.path, c.args, c.timeout), c.outcome);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  const struct {
+    const char* name;
+    void (*handler)(int);
+    int flags;
+  } callers[] = {
+      {"SIGCHLD default", SIG_DFL, 0},
+      {"SIGCHLD ignored", SIG_IGN, 0},
+      {"SA_NOCLDWAIT", SIG_DFL, SA_NOCLDWAIT},
+      {"a handler reaping every child", ReapEveryChild, SA_RESTART},
+  };
+  for (const auto& caller : callers) {
+    SCOPED_TRACE(caller.name);
+    struct sigaction action {}, previous {};
+    action.sa_handler = caller.handler;
+    action.sa_flags = caller.flags;
+    sigemptyset(&action.sa_mask);
+    ASSERT_EQ(sigaction(SIGCHLD, &action, &previous), 0);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      const auto start = std::chrono::steady_clock::now();
+      int startError = 0;
+      EXPECT_EQ(RunHost(c.path, c.args, c.timeout, &startError), c.outcome);
+      const auto took = std::chrono::steady_clock::now() - start;
+      EXPECT_LT(took, 5s);
+      // Stopped for the time-out only once it has passed, never early.
+      if (c.outcome == HostOutcome::TimedOut) {
+        EXPECT_GE(took, c.timeout);
+      }
+      if (c.outcome == HostOutcome::StartFailed) {
+        EXPECT_EQ(startError, ENOENT);
+      }
+    }
+    sigaction(SIGCHLD, &previous, nullptr);
   }
+}
+
+// The host starts with the caller's signal mask, as after posix_spawn: the
+// clone holds every signal back while it runs, and a host left with them
+// held would never see its own deadline's SIGALRM.
+TEST(HostRunner, HostStartsWithTheCallersSignalMask) {
+  sigset_t blocked, previous;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR2);
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &previous), 0);
+  // A shell resets its mask at start; the probe ends itself by a signal
+  // unless exactly SIGUSR2 is held back.
+  const HostOutcome held =
+      RunHost("/usr/bin/python3",
+              {"-c",
+               "import os, signal\n"
+               "if signal.pthread_sigmask(signal.SIG_BLOCK, []) != {signal.SIGUSR2}:\n"
+               "    os.kill(os.getpid(), signal.SIGKILL)"},
+              10s);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  EXPECT_EQ(held, HostOutcome::Exited);
 }
 
 }  // namespace

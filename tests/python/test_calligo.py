@@ -1,8 +1,15 @@
 """The Python package over libcalligo: the standard request rendered in this
 process gives the host's pixels, keyword styles reach the right fields, PNG
-output decodes back to the same pixels, and errors carry code and message."""
+output decodes back to the same pixels, errors carry code and message, and
+arguments are checked before they reach the library."""
 
+import math
+import os
+import signal
+import stat
 import struct
+import tempfile
+import time
 import unittest
 import zlib
 
@@ -114,6 +121,121 @@ class Errors(unittest.TestCase):
             calligo.render(text="x", host=True, host_path="/nonexistent/calligo-host")
         self.assertEqual(caught.exception.code, "HOST_NOT_STARTED")
         self.assertIn("/nonexistent/calligo-host", str(caught.exception))
+
+
+class Arguments(unittest.TestCase):
+    BASE = dict(text="Hi", font="Liberation Sans", size=30)
+
+    def test_bad_arguments_raise_errors_naming_them(self):
+        host = os.environ["CALLIGO_HOST"]
+        cases = [
+            # (arguments, error, what the message names)
+            (dict(stroke=()), ValueError, "stroke"),
+            (dict(shadow=("red", 1, 2, 3, 4)), ValueError, "shadow"),
+            (dict(outer_stroke=[]), ValueError, "outer_stroke"),
+            (dict(text="a\ud800b"), ValueError, "text"),
+            (dict(font="\udfff"), ValueError, "font"),
+            (dict(text=b"bytes"), TypeError, "text"),
+            (dict(size=math.nan), ValueError, "size"),
+            (dict(size=math.inf), ValueError, "size"),
+            (dict(size="30"), TypeError, "size"),
+            (dict(margin=True), TypeError, "margin"),
+            (dict(face=0x1_0000_0000), ValueError, "face"),
+            (dict(face=-1), ValueError, "face"),
+            (dict(face=1.5), TypeError, "face"),
+            (dict(stroke=("black", math.nan)), ValueError, "stroke width"),
+            (dict(shadow=("black", 20, 45, math.inf)), ValueError, "shadow blur radius"),
+            (dict(request={"fontInfo": {"size": math.nan}}), ValueError, "request: fontInfo.size"),
+            (dict(request={"text": "\ud800"}), ValueError, "request: text"),
+            (dict(request={"layoutInfo": {1: 2}}), TypeError, "request: layoutInfo"),
+            (dict(request={"text": object()}), TypeError, "request: text"),
+            (dict(request=[("text", "x")]), TypeError, "request"),
+            (dict(host=True, host_path=host + "\0b"), ValueError, "host_path"),
+            (dict(host=True, host_path=5), TypeError, "host_path"),
+            (dict(host=True, host_path="\ud800"), ValueError, "host_path"),
+            (dict(host=True, timeout=0), ValueError, "timeout"),
+            (dict(host=True, timeout=-1), ValueError, "timeout"),
+            (dict(host=True, timeout=math.nan), ValueError, "timeout"),
+            (dict(host=True, timeout=4294968), ValueError, "timeout"),
+            (dict(host=True, timeout=2147484), ValueError, "timeout"),
+            (dict(host=True, timeout="5"), TypeError, "timeout"),
+            (dict(host=True, max_pixels=2**64 + 1), ValueError, "max_pixels"),
+            (dict(host=True, max_pixels=0), ValueError, "max_pixels"),
+            (dict(host=True, max_pixels=-1), ValueError, "max_pixels"),
+            (dict(host=True, max_pixels=1.5), TypeError, "max_pixels"),
+            (dict(host=True, max_pixels=2**40), calligo.Error, "max_pixels"),
+        ]
+        for arguments, error, named in cases:
+            with self.subTest(arguments=arguments):
+                with self.assertRaises(error) as caught:
+                    calligo.render(**{**self.BASE, **arguments})
+                self.assertIs(type(caught.exception), error)
+                self.assertIn(named, str(caught.exception))
+
+    def test_a_colour_alone_stands_for_a_whole_layer(self):
+        # The colour alone takes the layer's other parts from the request.
+        plain = calligo.render(**self.BASE, margin=0)
+        for layer in ("stroke", "outer_stroke", "shadow"):
+            with self.subTest(layer=layer):
+                alone = calligo.render(**self.BASE, margin=0, **{layer: "red"})
+                self.assertIn(b"\xff\x00\x00", alone.pixels)
+                self.assertNotEqual(alone, plain)
+
+    def test_limits_are_kept_exactly(self):
+        # The longest time-out the C field holds is taken as it is.
+        calligo.render(**self.BASE, host=True, timeout=2147483.647)
+        # A time-out below a millisecond stays a time-out (never the default):
+        # no host answers that fast.
+        with self.assertRaises(calligo.Error) as caught:
+            calligo.render(**self.BASE, host=True, timeout=0.0004)
+        self.assertEqual(caught.exception.code, "HOST_TIMED_OUT")
+
+
+def slow_host(folder, seconds):
+    """A stand-in host in `folder` that answers nothing for `seconds`."""
+    path = os.path.join(folder, "slow-host")
+    with open(path, "w") as f:
+        f.write(f"#!/bin/sh\nexec sleep {seconds}\n")
+    os.chmod(path, stat.S_IRWXU)
+    return path
+
+
+class HostWhateverTheProgramDoesWithChildSignals(unittest.TestCase):
+    def setUp(self):
+        self.previous = signal.signal(signal.SIGCHLD, signal.SIG_IGN)
+
+    def tearDown(self):
+        signal.signal(signal.SIGCHLD, self.previous)
+
+    def test_picture_through_the_host(self):
+        hosted = calligo.render(**STANDARD, host=True, timeout=30)
+        local = calligo.render(**STANDARD)
+        self.assertEqual((hosted.width, hosted.height), (local.width, local.height))
+
+    def test_slow_host_is_stopped_at_its_time_out(self):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        host = slow_host(folder.name, 30)
+        start = time.monotonic()
+        with self.assertRaises(calligo.Error) as caught:
+            calligo.render(text="x", host=True, host_path=host, timeout=0.5)
+        self.assertEqual(caught.exception.code, "HOST_TIMED_OUT")
+        self.assertGreaterEqual(time.monotonic() - start, 0.5)  # never reported early
+
+
+class InProcessTimeLimit(unittest.TestCase):
+    def test_long_render_stops_and_the_next_one_is_whole(self):
+        before = calligo.render(**STANDARD)
+        os.environ["CALLIGO_TIME_LIMIT"] = "0.5"
+        try:
+            with self.assertRaises(calligo.Error) as caught:
+                calligo.render(text="字体 lorem " * 50000, font="Liberation Sans", size=8,
+                               stroke=("black", 20), request={"layoutInfo": {"charsPerLine": 1000}})
+        finally:
+            del os.environ["CALLIGO_TIME_LIMIT"]
+        self.assertEqual(caught.exception.code, "TIMED_OUT")
+        self.assertIn("CALLIGO_TIME_LIMIT", str(caught.exception))
+        self.assertEqual(calligo.render(**STANDARD), before)
 
 
 if __name__ == "__main__":

@@ -7,6 +7,8 @@
 #include <immintrin.h>
 #endif
 
+#include "platform/deadline.h"
+
 namespace calligo::platform::raster::blur {
 
 int64_t BlockSize(int64_t span, int64_t channels, int64_t n) {
@@ -152,6 +154,7 @@ void BoxPass(const uint16_t* __restrict src, uint16_t* __restrict dst, int64_t l
 
 void RunPasses(uint16_t* a, uint16_t* b, int64_t lanes, int64_t n, int64_t pad,
                bool transparentOutside, const FixedBox& box) {
+  CheckDeadline();
   const int64_t reach = box.inner + 1;
   uint16_t* bufs[2] = {a + pad * lanes, b + pad * lanes};
   for (int k = 0; k < kPasses; ++k) {

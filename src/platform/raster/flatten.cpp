@@ -6,6 +6,8 @@
 
 #include "point.h"
 
+#include "platform/deadline.h"
+
 namespace calligo::platform::raster {
 
 namespace {
@@ -124,6 +126,7 @@ void FlattenPath(const Path& path, const Matrix& m, double tolerance, const Matr
     if (k + need > pts.size()) break;
     switch (v) {
       case PathVerb::Move:
+        CheckDeadline();
         fig.Start(Map(m, pts[k]));
         k += 1;
         break;

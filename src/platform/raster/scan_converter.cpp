@@ -11,6 +11,8 @@
 
 #include "point.h"
 
+#include "platform/deadline.h"
+
 namespace calligo::platform::raster {
 
 namespace {
@@ -247,6 +249,7 @@ void ScanConverter::BuildChains(const Outline& outline, float width, float heigh
   const BigVector<PointF>& pts = outline.Points();
   uint32_t start = 0;
   for (uint32_t end : outline.ContourEnds()) {
+    CheckDeadline();
     bool finite = true;
     float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
     for (uint32_t i = start; i < end && finite; ++i) {
@@ -567,6 +570,7 @@ void ScanConverter::Render(const Outline& outline, FillMode mode, int32_t width,
   size_t next = 0;
   int32_t row = static_cast<int32_t>(std::floor(chains_[order_[0]].top));
   while (row < height) {
+    CheckDeadline();
     if (active_.empty()) {
       if (next == order_.size()) break;
       row = std::max(row, static_cast<int32_t>(std::floor(chains_[order_[next]].top)));

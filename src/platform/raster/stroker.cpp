@@ -10,6 +10,8 @@
 
 #include "workers.h"
 
+#include "platform/deadline.h"
+
 namespace calligo::platform::raster {
 
 namespace {
@@ -303,6 +305,7 @@ void StrokeOutline::Build(const Polylines& in, const StrokeStyle& style, const M
 
   // Every distinct figure widened on its own, on whichever thread is free.
   const auto widen = [&](size_t w) {
+    CheckDeadline();
     thread_local FigureWidener widener;
     const Figure& f = figures_[widenFrom[w]];
     const Polyline& line = in.lines[f.line];

@@ -4,12 +4,17 @@
 #include <new>
 #include <utility>
 
+#include "platform/deadline.h"
+
 namespace calligo::platform::raster {
 
 Workers::Workers(int threads) {
   if (threads < 2) return;
   try {
-    helper_ = std::thread([this] { HelperLoop(); });
+    helper_ = std::thread([this, deadline = DeadlineHandOver()] {
+      deadline.Adopt();
+      HelperLoop();
+    });
   } catch (const std::exception&) {
     // No thread (no memory or no resources): the caller does everything.
   }
@@ -30,6 +35,10 @@ void Workers::RunGuarded(const std::function<void()>& job) {
   try {
     job();
   } catch (const std::bad_alloc&) {
+    failed_ = true;
+  } catch (const DeadlinePassed&) {
+    // Stopped part-way, like a job that ran out of memory; the caller's own
+    // next check of the same deadline ends its render.
     failed_ = true;
   }
 }

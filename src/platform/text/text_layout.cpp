@@ -37,6 +37,8 @@
 #include "platform/font.h"
 #include "platform/string_format.h"
 
+#include "platform/deadline.h"
+
 namespace calligo::platform::detail {
 namespace {
 
@@ -110,6 +112,7 @@ class Shaper {
   void ShapeParagraph(int32_t p0, int32_t p1) {
     int32_t i = p0;
     while (i < p1) {
+      CheckDeadline();
       const int32_t runStart = i;
       StyledFace face;
       Orientation orient = Orientation::Horizontal;
