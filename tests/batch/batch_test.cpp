@@ -257,6 +257,9 @@ TEST(Batch, DeeplyNestedLinesAreRefusedAndTheOthersRender) {
 // A line past its time limit is stopped and reported; the batch goes on
 // with a fresh worker (one worker here, so the line after it needs one).
 // The limit comes from --line-time-limit or, failing that, CALLIGO_TIME_LIMIT.
+// The slow line (400,000 characters with stroke and shadow) takes many
+// seconds; the limits leave the small caption after it ample time even in a
+// sanitized build on a busy machine.
 TEST(Batch, ALinePastItsTimeLimitIsStoppedAndTheBatchGoesOn) {
   const fs::path dir = Fresh("slow");
   {
@@ -273,9 +276,9 @@ TEST(Batch, ALinePastItsTimeLimitIsStoppedAndTheBatchGoesOn) {
     std::vector<std::string> options;
     const char* limit;
   } cases[] = {
-      {nullptr, {"--line-time-limit", "0.3"}, "0.3 s"},
-      {"0.4", {}, "0.4 s"},
-      {"100", {"--line-time-limit", "0.3"}, "0.3 s"},
+      {nullptr, {"--line-time-limit", "1.5"}, "1.5 s"},
+      {"1.25", {}, "1.25 s"},
+      {"100", {"--line-time-limit", "1.5"}, "1.5 s"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.limit);
