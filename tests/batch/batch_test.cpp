@@ -187,10 +187,10 @@ TEST(Batch, OutputNamesThatWouldWriteElsewhereAreRefusedLineByLine) {
     std::string error;   // empty: renders
   } cases[] = {
       {"ok.png", ""},
-      {R"(jobs.jsonl\u0000.png)", "U+0000 (NUL)"},
+      {R"(jobs.jsonl\u0000.png)", R"("jobs.jsonl\x00.png" holds the control character U+0000 (NUL))"},
       {R"(same\u0000-1.png)", "U+0000 (NUL)"},
       {R"(same\u0000-2.png)", "U+0000 (NUL)"},
-      {R"(a\nline 1: forged.png)", "U+000A"},
+      {R"(a\nline 1: forged.png)", R"("a\nline 1: forged.png" holds the control character U+000A)"},
       {R"(\u001b[2J.png)", "U+001B"},
       {R"(c1\u0085.png)", "U+0085"},
       {"out/x.png", "\"out/\" is a symbolic link"},
