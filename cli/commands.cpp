@@ -250,8 +250,8 @@ int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   if (c.output.empty() && c.rawPath.empty()) return kExitOk;
 
-  // A font given by its file: the host looks in that file's folder too.
-  if (!c.fontFolder.empty()) AddFontFolder(c.fontFolder);
+  // A font given by its file: the host adds that file to the installed fonts.
+  if (!c.fontFile.empty()) AddFontFile(c.fontFile);
   WarnAboutFont(r, err);
   // On a canvas, a flat background fills the whole canvas and the text is
   // laid over it; drawn into the picture too, a colour that is not opaque
@@ -423,7 +423,8 @@ int RunFonts(const std::vector<std::string>& args, std::ostream& out, std::ostre
   std::string pattern;
   app.add_option("PATTERN", pattern, "part of a family name");
   app.footer(
-      "Fonts come from fontconfig, plus the folders in CALLIGO_FONT_DIRS (':'-separated).\n"
+      "Fonts come from fontconfig, plus the folders in CALLIGO_FONT_DIRS and the files in\n"
+      "CALLIGO_FONT_FILES (both ':'-separated).\n"
       "CALLIGO_FONT_SUBSTITUTES='name=family1,family2;name2=...' adds or replaces substitutes.\n\n" +
       std::string(kExitCodesHelp));
   if (const std::optional<ParseOutcome> done = ParseSubcommand(app, "calligo fonts", args)) {

@@ -156,7 +156,7 @@ const ValueOption kValueOptions[] = {
 
     {"--font", "FAMILY|FILE", "\"DejaVu Sans\"", "Font",
      "font family (see `calligo fonts`; one that is not installed renders as 黑体), or a font file "
-     "(a path with a '/' or a .ttf/.otf/.ttc name): its folder joins CALLIGO_FONT_DIRS and its family is used",
+     "(a path with a '/' or a .ttf/.otf/.ttc name): the file joins CALLIGO_FONT_FILES and its family is used",
      [](std::string_view v, RenderCommand& c) -> Result {
        if (v.empty()) return Bad("the family name is empty");
        if (LooksLikeFontFile(v)) {
@@ -164,7 +164,7 @@ const ValueOption kValueOptions[] = {
          bool missing = false;
          const std::optional<FontFile> font = ReadFontFile(std::string(v), why, missing);
          if (!font) return Problem{"cannot use it as a font: " + why, missing};
-         c.fontFolder = font->folder;
+         c.fontFile = font->path;
          return ReadText(font->family, c.request.fontInfo.faceName);
        }
        return ReadText(v, c.request.fontInfo.faceName);

@@ -30,7 +30,7 @@ struct RenderCommand {
   std::string rawPath;      // --raw: the reply as the host wrote it
   std::string dumpPath;     // --dump-request: the request stream
   std::string hostPath;     // empty: calligo-host next to this program
-  std::string fontFolder;   // --font FILE: the file's folder, for CALLIGO_FONT_DIRS
+  std::string fontFile;     // --font FILE: the file, for CALLIGO_FONT_FILES
   bool inProcess = false;
   std::chrono::milliseconds timeout{30000};
   int64_t maxPixels = int64_t{1} << 26;  // the reply block holds this many pixels

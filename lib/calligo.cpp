@@ -29,6 +29,7 @@
 #include "client/stream_writer.h"
 #include "host/request_run.h"
 #include "platform/checked.h"
+#include "platform/font_file.h"
 #include "request_json.h"
 
 struct calligo_request {
@@ -395,6 +396,21 @@ char* calligo_default_host_path(void) {
   } catch (...) {
     return nullptr;
   }
+}
+
+calligo_status calligo_font_file_family(const char* path, char** family) {
+  return Guarded([&] {
+    Require(path != nullptr && family != nullptr, "the path or the result pointer is NULL");
+    std::string why;
+    const std::optional<std::string> name = calligo::platform::FontFileFamily(path, why);
+    if (!name) {
+      throw Failure{CALLIGO_ERROR_INVALID_ARGUMENT, "\"" + std::string(path) + "\": " + why};
+    }
+    char* out = Allocate<char>(name->size() + 1);
+    std::memcpy(out, name->c_str(), name->size() + 1);
+    *family = out;
+    return CALLIGO_OK;
+  });
 }
 
 }  // extern "C"

@@ -83,6 +83,8 @@
  *   CALLIGO_FONT_DIRS, CALLIGO_FONT_SUBSTITUTES, CALLIGO_TIME_LIMIT
  *                       as for calligo-host; the in-process road reads the font
  *                       settings once, at its first render
+ *   CALLIGO_FONT_FILES  extra font files, ':'-separated absolute paths: their
+ *                       families are drawn as installed ones are (see FONT FILES)
  */
 #ifndef CALLIGO_CALLIGO_H
 #define CALLIGO_CALLIGO_H
@@ -298,6 +300,20 @@ CALLIGO_API calligo_status calligo_image_encode(const calligo_image* image, call
  * message names the path and the system's reason; the old file is left whole). */
 CALLIGO_API calligo_status calligo_image_save(const calligo_image* image, const char* path,
                                               calligo_file_format format, int level);
+
+/* -------------------------------------------------------------- font files */
+
+/* A font that is not installed is drawn from its file when the file is listed
+ * in CALLIGO_FONT_FILES (set it before the first in-process render, or before
+ * starting hosts) and the request names its family in fontInfo.faceName.
+ *
+ * calligo_font_file_family gives that family: the first family name of the
+ * file's first face (*family: NUL-terminated UTF-8, free with calligo_free).
+ * The file is opened once, without blocking on a FIFO or device in its place.
+ * Errors: CALLIGO_ERROR_INVALID_ARGUMENT for NULL arguments, and for a file
+ * that is missing, not a regular file, not a font, or names no family (the
+ * message says which). */
+CALLIGO_API calligo_status calligo_font_file_family(const char* path, char** family);
 
 #ifdef __cplusplus
 }
