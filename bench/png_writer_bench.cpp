@@ -109,3 +109,4 @@ void BM_PngWriter(benchmark::State& state) {
 BENCHMARK(BM_PngWriter)->Arg(1)->Arg(6)->Arg(9)->ArgName("level")->Unit(benchmark::kMillisecond);
 
 }  // namespace
+BENCHMARK_MAIN();

@@ -29,7 +29,7 @@ size_t Utf8At(std::string_view s, size_t i, uint32_t& code) {
 
 }  // namespace
 
-std::string Escaped(std::string_view text) {
+std::string Escaped(std::string_view text, bool backslashes) {
   std::string out;
   out.reserve(text.size());
   char buffer[16];
@@ -42,7 +42,7 @@ std::string Escaped(std::string_view text) {
       ++i;
       continue;
     }
-    if (code == '\\') {
+    if (code == '\\' && backslashes) {
       out += "\\\\";
     } else if (code == '\n') {
       out += "\\n";
@@ -75,7 +75,7 @@ std::string OneLine(std::string_view message) {
     while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.remove_suffix(1);
     if (!line.empty()) {
       if (!joined.empty()) joined += joined.back() == ':' ? " " : "; ";
-      joined += Escaped(line);
+      joined += Escaped(line, /*backslashes=*/false);
     }
     start = end + 1;
   }

@@ -23,11 +23,14 @@ struct LineOutcome {
 
 // `text` with every control character (C0, DEL, C1) and every byte that is
 // not UTF-8 written as an escape (\n, \t, \x1b, \u0085), so that it prints on
-// one line and drives no terminal.
-std::string Escaped(std::string_view text);
+// one line and drives no terminal; a backslash is doubled, so that the
+// escapes are unambiguous, unless `backslashes` is false (text that holds
+// escaped names already).
+std::string Escaped(std::string_view text, bool backslashes = true);
 
 // A message from the library or the system, possibly of several lines, as one
-// line: its lines joined with "; ", the rest escaped.
+// line: its lines joined with "; ", control characters escaped (backslashes
+// kept as they are: names in messages are escaped where they are quoted).
 std::string OneLine(std::string_view message);
 
 class ProgressLine {

@@ -72,13 +72,9 @@ std::string ProgramFolder() {
 }
 
 // Empty on success, otherwise the system's reason.
+// Written whole or not at all, as the pictures are.
 std::string WriteFile(const std::string& path, std::span<const uint8_t> bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) return std::strerror(errno);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  file.close();
-  if (!file) return "write failed";
-  return {};
+  return pictures::WriteFileAtomically(path, bytes);
 }
 
 // What the host did with one request: a reply (as the bytes it wrote), or
@@ -224,7 +220,7 @@ FittedRender FitIntoCanvas(const RenderCommand& c, client::Request request, Rend
 
 // Empty on success, otherwise the system's reason.
 std::string WriteOutput(const RenderCommand& c, std::span<const uint8_t> bytes, std::ostream& out) {
-  if (c.output != "-") return pictures::WriteFileAtomically(c.output, bytes);
+  if (c.output != "-") return WriteFile(c.output, bytes);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   out.flush();
   return out ? std::string() : std::string("write failed");

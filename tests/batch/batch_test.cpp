@@ -187,10 +187,10 @@ TEST(Batch, OutputNamesThatWouldWriteElsewhereAreRefusedLineByLine) {
     std::string error;   // empty: renders
   } cases[] = {
       {"ok.png", ""},
-      {R"(jobs.jsonl\u0000.png)", "U+0000 (NUL)"},
+      {R"(jobs.jsonl\u0000.png)", R"("jobs.jsonl\x00.png" holds the control character U+0000 (NUL))"},
       {R"(same\u0000-1.png)", "U+0000 (NUL)"},
       {R"(same\u0000-2.png)", "U+0000 (NUL)"},
-      {R"(a\nline 1: forged.png)", "U+000A"},
+      {R"(a\nline 1: forged.png)", R"("a\nline 1: forged.png" holds the control character U+000A)"},
       {R"(\u001b[2J.png)", "U+001B"},
       {R"(c1\u0085.png)", "U+0085"},
       {"out/x.png", "\"out/\" is a symbolic link"},
@@ -257,6 +257,9 @@ TEST(Batch, DeeplyNestedLinesAreRefusedAndTheOthersRender) {
 // A line past its time limit is stopped and reported; the batch goes on
 // with a fresh worker (one worker here, so the line after it needs one).
 // The limit comes from --line-time-limit or, failing that, CALLIGO_TIME_LIMIT.
+// The slow line (400,000 characters with stroke and shadow) takes many
+// seconds; the limits leave the small caption after it ample time even in a
+// sanitized build on a busy machine.
 TEST(Batch, ALinePastItsTimeLimitIsStoppedAndTheBatchGoesOn) {
   const fs::path dir = Fresh("slow");
   {
@@ -273,9 +276,9 @@ TEST(Batch, ALinePastItsTimeLimitIsStoppedAndTheBatchGoesOn) {
     std::vector<std::string> options;
     const char* limit;
   } cases[] = {
-      {nullptr, {"--line-time-limit", "0.3"}, "0.3 s"},
-      {"0.4", {}, "0.4 s"},
-      {"100", {"--line-time-limit", "0.3"}, "0.3 s"},
+      {nullptr, {"--line-time-limit", "1.5"}, "1.5 s"},
+      {"1.25", {}, "1.25 s"},
+      {"100", {"--line-time-limit", "1.5"}, "1.5 s"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.limit);
