@@ -82,7 +82,7 @@ platform::PointF NormalisingCorner(platform::PointF measured, const CharBoxList&
 bool CLumTextBase::ArrangeChars(CharBoxList& boxes, const std::u16string& text, SizeF&,
                                 RectF& bounds, size_t n, int32_t firstPass) {
   if (fontInfo == nullptr || layoutInfo == nullptr) return false;
-  calligo::ArrangeChars(boxes, text, sourceText, bounds, n, *layoutInfo, firstPass);
+  calligo::ArrangeChars(boxes, text, sourceText, bounds, n, settings, firstPass);
   return true;
 }
 
@@ -96,10 +96,10 @@ bool CLumTextBase::MeasureChars(CharBoxList& boxes, SizeF& measuredSize,
                                 int32_t firstPass) {
   if (fontInfo == nullptr || layoutInfo == nullptr) return false;
 
-  platform::FontFamily family = platform::FontFamily::FromName(fontInfo->faceName);
+  platform::FontFamily family = platform::FontFamily::FromName(faceName);
   if (!family.IsValid()) {
-    fontInfo->faceName = kDefaultFaceName;
-    family = platform::FontFamily::FromName(fontInfo->faceName);
+    faceName = kDefaultFaceName;
+    family = platform::FontFamily::FromName(faceName);
   }
   int32_t style = platform::FontStyleRegular;
   if (fontInfo->bold != 0) style |= platform::FontStyleBold;
@@ -107,9 +107,9 @@ bool CLumTextBase::MeasureChars(CharBoxList& boxes, SizeF& measuredSize,
   const platform::Font font(family, static_cast<float>(fontInfo->size), style);
 
   platform::StringFormat format;
-  format.SetAlign(firstPass == 1 && layoutInfo->fitMode == 2 ? platform::StringAlignmentNear
-                                                              : layoutInfo->alignment);
-  if (layoutInfo->vertical != 0) format.SetFlags(platform::StringFormatFlagsDirectionVertical);
+  format.SetAlign(firstPass == 1 && settings.fitMode == 2 ? platform::StringAlignmentNear
+                                                           : settings.alignment);
+  if (settings.vertical != 0) format.SetFlags(platform::StringFormatFlagsDirectionVertical);
 
   const std::u16string copy = MeasuringCopy(text);
   const size_t n = copy.size();

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/request_run.h"
+#include "host/reply.h"
 
 namespace calligo {
 

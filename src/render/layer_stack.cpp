@@ -1,20 +1,14 @@
-#include "render/layer_stack.h"
+// The compositing pass: the layers' coverage (built in layer_masks.cpp)
+// blended back to front, band by band, over a transparent canvas, and
+// written out once in the pixel form asked for.
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <thread>
-#include <utility>
 #include <vector>
 
-#include "platform/bitmap.h"
-#include "platform/blur_effect.h"
-#include "platform/checked.h"
-#include "platform/paint.h"
-#include "platform/path.h"
 #include "platform/raster/pixel.h"
-#include "platform/zeroed_pages.h"
+#include "render/layer_parts.h"
 
 namespace calligo::render {
 namespace {
@@ -27,12 +21,6 @@ using platform::raster::ScalePixelWide;
 
 // Full coverage in the blur's 8.8 fixed point.
 constexpr uint32_t kCoverageOne = 255 * 256;
-
-// The colour a painter puts down: premultiplied; 0 when it paints nothing.
-uint32_t PaintColor(const PaintInfo& paint) {
-  const uint32_t c = platform::Premultiply(paint.color);
-  return (c >> 24) == 0 ? 0u : c;
-}
 
 // A solid colour through 8-bit coverage, as a fill blends it.
 inline uint32_t PaintCoverage(uint32_t dst, uint32_t color, uint32_t c, bool opaque) {
@@ -84,201 +72,12 @@ inline uint32_t StretchedPixel(uint32_t color, float v) {
   return out;
 }
 
-// Runs `first` here and `second` on a thread of its own when `parallel`
-// (or here after `first` when no thread can be started).
-template <class A, class B>
-void RunBoth(bool parallel, A&& first, B&& second) {
-  std::thread worker;
-  if (parallel) {
-    try {
-      worker = std::thread(second);
-    } catch (const std::exception&) {
-      // No thread (no memory or no resources): the work is done here.
-    }
-  }
-  first();
-  if (worker.joinable()) {
-    worker.join();
-  } else {
-    second();
-  }
-}
-
 }  // namespace
 
-struct LayerStack::Layers {
-  int32_t width = 0, height = 0;
-
-  // Background: the rectangle [0, bgRight) x [0, bgBottom).
-  uint32_t background = 0;
-  int32_t bgRight = 0, bgBottom = 0;
-
-  // Shadow: coverage in 8.8 over the window, landing at window + offset.
-  uint32_t shadowColor = 0;
-  PixelRect window;
-  PixelOffset offset;
-  std::optional<platform::ZeroedPages> shadowMemory;
-  const uint16_t* shadow = nullptr;
-
-  // Outer stroke: its reduced mask, stretched over the target.
-  uint32_t outerColor = 0;
-  std::optional<AlphaMask> outer;
-  std::optional<platform::raster::MaskStretch> stretch;
-
-  uint32_t strokeColor = 0;
-  std::optional<AlphaMask> stroke;
-
-  uint32_t faceColor = 0;
-  std::optional<AlphaMask> fill;  // the face's and the shadow's coverage
-  bool paintFace = false;
-
-  // What each of the pass's threads works in, made with the layers so that
-  // the pass itself allocates nothing.
-  struct Band {
-    platform::raster::MaskStretch::Cursor cursor;
-    std::vector<float> outerRow;  // the outer stroke's coverage of one row
-    std::vector<uint32_t> row;    // one row, premultiplied, for straight output
-  };
-  mutable Band bands[2];
-  // False when memory ran out for a layer that paints.
-  bool complete = true;
-};
-
-LayerStack::LayerStack(std::unique_ptr<Layers> layers)
-    : layers_(std::move(layers)), width_(layers_->width), height_(layers_->height) {}
-LayerStack::LayerStack(LayerStack&&) noexcept = default;
-bool LayerStack::Complete() const { return layers_ && layers_->complete; }
-LayerStack& LayerStack::operator=(LayerStack&&) noexcept = default;
-LayerStack::~LayerStack() = default;
-
-std::optional<LayerStack> LayerStack::Build(const platform::Path& textPath, StyleInfo& style,
-                                            const LayerRequest& request) {
-  const int32_t w = request.width, h = request.height;
-  if (!platform::BitmapSizeAllowed(w, h)) return std::nullopt;
-  auto layers = std::make_unique<Layers>();
-  Layers& L = *layers;
-  L.width = w;
-  L.height = h;
-
-  if (style.background.paint.enabled != 0 && request.drawBackground) {
-    L.background = PaintColor(style.background.paint);
-    L.bgRight = std::clamp(request.canvasWidth, 0, w);
-    L.bgBottom = std::clamp(request.canvasHeight, 0, h);
-  }
-
-  const bool emptyPath = textPath.IsEmpty();
-  const FaceLayer& face = style.face;
-  L.faceColor = face.paint.enabled != 0 && face.hollow == 0 ? PaintColor(face.paint) : 0;
-  L.paintFace = L.faceColor != 0 && !emptyPath;
-
-  ShadowLayer& shadowLayer = style.shadow;
-  std::optional<PixelRect> window;
-  if (shadowLayer.paint.enabled != 0 && shadowLayer.paint.width != 0) {
-    L.shadowColor = PaintColor(shadowLayer.paint);
-    const auto offset = ShadowOffset(shadowLayer.paint.width, request.fontSize, shadowLayer.angle);
-    if (offset && L.shadowColor != 0 && !emptyPath) {
-      L.offset = *offset;
-      window = ShadowWindow(textPath.ControlBounds(), w, h, *offset,
-                            shadowLayer.blur.effect.Radius());
-    }
-  }
-
-  const OuterStrokeLayer& outerLayer = style.outerStroke;
-  std::optional<PixelSize> reduced;
-  if (outerLayer.paint.enabled != 0 && outerLayer.paint.width != 0 && !emptyPath) {
-    L.outerColor = PaintColor(outerLayer.paint);
-    if (L.outerColor != 0) reduced = ReducedSize(w, h, outerLayer.blur.radius);
-  }
-  const StrokeLayer& strokeLayer = style.stroke;
-  const bool paintStroke = strokeLayer.paint.enabled != 0 && strokeLayer.paint.width != 0 &&
-                           !emptyPath && (L.strokeColor = PaintColor(strokeLayer.paint)) != 0;
-
-  const int threads = request.threads != 0 ? std::clamp(request.threads, 1, 2)
-                      : int64_t{w} * h >= kTwoThreadsFrom ? 2
-                                                          : 1;
-
-  // The fill and the shadow's blur.
-  auto fillAndShadow = [&] {
-    if (!L.paintFace && !window) return;
-    L.fill = AlphaMask::Create(w, h);
-    if (!L.fill) {
-      L.complete = false;
-      return;
-    }
-    platform::FillPathMask(*L.fill, textPath, platform::Matrix::Identity());
-    if (!window) return;
-    const size_t count = static_cast<size_t>(window->width) * static_cast<size_t>(window->height);
-    L.shadowMemory = platform::ZeroedPages::Allocate(count * sizeof(uint16_t));
-    if (!L.shadowMemory) {
-      L.complete = false;
-      return;
-    }
-    auto* shadow = static_cast<uint16_t*>(L.shadowMemory->Data());
-    platform::BlurEffect& blur = shadowLayer.blur.effect;
-    blur.FreeAuxiliaryData();
-    if (blur.ApplyWide(*L.fill, window->x, window->y, window->width, window->height, shadow) !=
-        platform::Status::Ok) {
-      return;
-    }
-    L.shadow = shadow;
-    L.window = *window;
-  };
-
-  // The stroke, and the outer stroke on its reduced mask under a world
-  // transform that scales the path down by the radius.
-  auto strokes = [&] {
-    if (reduced) {
-      L.outer = AlphaMask::Create(reduced->width, reduced->height);
-      if (!L.outer) L.complete = false;
-      if (L.outer) {
-        const float inverse = 1.0f / outerLayer.blur.radius;
-        platform::Pen pen(0xFF000000, LayerLength(outerLayer.paint.width, request.fontSize));
-        pen.SetLineJoin(platform::LineJoin::Round);
-        platform::StrokePathMask(*L.outer, textPath, pen,
-                                 platform::Matrix::Scale(inverse, inverse));
-        L.stretch.emplace(*L.outer, w, h);
-      }
-    }
-    if (paintStroke) {
-      L.stroke = AlphaMask::Create(w, h);
-      if (!L.stroke) L.complete = false;
-      if (L.stroke) {
-        platform::Pen pen(0xFF000000, LayerLength(strokeLayer.paint.width, request.fontSize));
-        pen.SetLineJoin(platform::LineJoin::Round);
-        platform::StrokePathMask(*L.stroke, textPath, pen, platform::Matrix::Identity());
-      }
-    }
-  };
-
-  RunBoth(threads == 2 && (L.paintFace || window) && (reduced || paintStroke), fillAndShadow,
-          strokes);
-  for (Layers::Band& band : L.bands) {
-    band.row.resize(static_cast<size_t>(w));
-    if (L.stretch && !L.stretch->OneToOne()) {
-      band.outerRow.resize(static_cast<size_t>(w));
-      L.stretch->Prepare(band.cursor);
-    }
-  }
-  if (!L.paintFace) {
-    // The fill served only the shadow, which now has its own copy.
-    L.fill.reset();
-  }
-  LayerStack stack(std::move(layers));
-  stack.threads_ = threads;
-  return stack;
-}
-
-void LayerStack::BlendOnto(uint32_t* pixels, size_t strideBytes) const {
-  Composite(reinterpret_cast<uint8_t*>(pixels), strideBytes, false);
-}
-
-void LayerStack::WriteStraight(uint8_t* dest, size_t strideBytes) const {
-  Composite(dest, strideBytes, true);
-}
-
-void LayerStack::Composite(uint8_t* pixels, size_t strideBytes, bool straight) const {
+void LayerStack::Write(uint8_t* pixels, size_t strideBytes, PixelForm form) const {
   if (pixels == nullptr || !layers_) return;
   const Layers& L = *layers_;
+  const bool straight = form == PixelForm::kStraight;
   const int32_t w = L.width;
 
   const bool shadowOn = L.shadow != nullptr;
@@ -287,31 +86,25 @@ void LayerStack::Composite(uint8_t* pixels, size_t strideBytes, bool straight) c
   const bool strokeOn = L.stroke.has_value();
   const bool faceOn = L.paintFace && L.fill.has_value();
   const bool outerOpaque = (L.outerColor >> 24) == 255;
-  const bool bgOpaque = (L.background >> 24) == 255;
   // Canvas column x of the shadow's window column 0.
   const int64_t shadowX = int64_t{L.window.x} + L.offset.dx;
   const int64_t shadowY = int64_t{L.window.y} + L.offset.dy;
 
-  // Each row is built in premultiplied ARGB, layer after layer over the
-  // columns the layer reaches, in the destination itself or, for straight
-  // output, in a row of scratch that is then converted into it.
+  // Each row is built in premultiplied ARGB in a row of scratch, layer after
+  // layer over the columns the layer reaches, then copied into the
+  // destination (converted to straight ARGB on the way where asked), so
+  // that each destination byte is written once and rows may start anywhere.
   auto rows = [&](Layers::Band& band, int32_t y0, int32_t y1) {
     platform::raster::MaskStretch::Cursor& cursor = band.cursor;
     std::vector<float>& outerRow = band.outerRow;
     for (int32_t y = y0; y < y1; ++y) {
       uint8_t* dest = pixels + static_cast<size_t>(y) * strideBytes;
-      uint32_t* row = straight ? band.row.data() : reinterpret_cast<uint32_t*>(dest);
+      uint32_t* row = band.row.data();
       const int32_t bgRight = L.background != 0 && y < L.bgBottom ? L.bgRight : 0;
 
-      // What lies below the layers: the background over the canvas.
-      if (straight) {
-        std::fill(row, row + bgRight, L.background);
-        std::fill(row + bgRight, row + w, 0u);
-      } else if (bgOpaque) {
-        std::fill(row, row + bgRight, L.background);
-      } else {
-        for (int32_t x = 0; x < bgRight; ++x) row[x] = BlendOver(L.background, row[x]);
-      }
+      // What lies below the layers: the background over a transparent canvas.
+      std::fill(row, row + bgRight, L.background);
+      std::fill(row + bgRight, row + w, 0u);
 
       if (shadowOn) {
         const int64_t wy = int64_t{y} - shadowY;
@@ -359,8 +152,8 @@ void LayerStack::Composite(uint8_t* pixels, size_t strideBytes, bool straight) c
 
       if (straight) {
         for (int32_t x = 0; x < w; ++x) row[x] = platform::raster::ToStraight(row[x]);
-        std::memcpy(dest, row, static_cast<size_t>(w) * sizeof(uint32_t));
       }
+      std::memcpy(dest, row, static_cast<size_t>(w) * sizeof(uint32_t));
     }
   };
 
