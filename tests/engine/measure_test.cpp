@@ -4,14 +4,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/lum_text_base.h"
 #include "engine/measure_chars.h"
 #include "engine_test_util.h"
+#include "platform/font.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
+#include "platform/region.h"
+#include "platform/string_format.h"
 #include "support/pinned_fonts.h"
 
 namespace calligo {
@@ -30,10 +34,39 @@ TEST(MeasuringCopyTest, StandInsForUnitsAboveU0080) {
   EXPECT_EQ(MeasuringCopy(u"\xDC00\xD800"), u"\u6211\u6211");
 }
 
-TEST(MeasuringCopyTest, BatchesOf32) {
-  EXPECT_EQ(MeasureBatchCount(0), 1u);
-  EXPECT_EQ(MeasureBatchCount(40), 2u);
-  EXPECT_EQ(MeasureBatchCount(64), 3u);  // the third is empty
+// Reading the layout's cells gives, to the last bit, the bounds that a
+// one-unit character range gives, for every unit: lines, line breaks, a
+// surrogate pair, more units than a format takes ranges.
+TEST(MeasureCharacterCells, EqualOneUnitRanges) {
+  calligo::testing::PinTestFonts();
+  platform::Startup();
+  const platform::FontFamily family = platform::FontFamily::FromName(u"DejaVu Sans");
+  ASSERT_TRUE(family.IsValid());
+  const platform::Font font(family, 37.3f, platform::FontStyleRegular);
+  std::u16string text = u"Ag \u6211\r\nx\U0001F600y\r";
+  while (text.size() < 80) text += u"Wide words, \u6211\u6211. ";
+  for (bool vertical : {false, true}) {
+    SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+    platform::StringFormat format;
+    format.SetAlign(platform::StringAlignmentCenter);
+    if (vertical) format.SetFlags(platform::StringFormatFlagsDirectionVertical);
+    const platform::Graphics graphics = platform::Graphics::ForMeasuring();
+    const RectF layout{0, 0, 3000, 3000};
+    std::vector<RectF> cells;
+    ASSERT_EQ(graphics.MeasureCharacterCells(text, font, layout, format, &cells),
+              platform::Status::Ok);
+    ASSERT_EQ(cells.size(), text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+      platform::StringFormat one = format;
+      const platform::CharacterRange range{static_cast<int32_t>(i), 1};
+      one.SetMeasurableCharacterRanges({&range, 1});
+      platform::Region region;
+      ASSERT_EQ(graphics.MeasureCharacterRanges(text, font, layout, one, {&region, 1}),
+                platform::Status::Ok);
+      const RectF want = region.GetBounds();
+      EXPECT_TRUE(std::memcmp(&cells[i], &want, sizeof want) == 0) << "unit " << i;
+    }
+  }
 }
 
 TEST(MeasuringCopyTest, SanitizeMeasuredBox) {
