@@ -1,8 +1,10 @@
+#include <optional>
 #include <utility>
 
 #include "engine/canvas.h"
 #include "engine/lum_text_base.h"
 #include "engine/rewrap.h"
+#include "engine/whole_text.h"
 #include "platform/graphics.h"
 
 namespace calligo {
@@ -29,14 +31,18 @@ bool CLumTextBase::FitToBox(std::u16string& text, SizeF& size, platform::Graphic
 MeasuredText CLumTextBase::MeasureCanvas(std::u16string preparedText) {
   MeasuredText measured;
   if (fontInfo == nullptr || styleInfo == nullptr || layoutInfo == nullptr) return measured;
-  platform::Graphics graphics = platform::Graphics::ForMeasuring();
-
-  ClearCharBoxes(charBoxes);
-  SizeF size{0, 0};
-  if (!MeasureChars(charBoxes, size, graphics, preparedText, 1)) return measured;
-  if (!FitToBox(preparedText, size, graphics)) return measured;
-
-  const auto canvas = CanvasFromMeasured(size, *fontInfo, settings, charBoxes);
+  std::optional<CanvasSize> canvas;
+  if (settings.wholeText != 0) {
+    measured.wholeText = WholeTextSettingsFor(settings, extensions);
+    canvas = MeasureWholeTextCanvas(*this, preparedText);
+  } else {
+    platform::Graphics graphics = platform::Graphics::ForMeasuring();
+    ClearCharBoxes(charBoxes);
+    SizeF size{0, 0};
+    if (!MeasureChars(charBoxes, size, graphics, preparedText, 1)) return measured;
+    if (!FitToBox(preparedText, size, graphics)) return measured;
+    canvas = CanvasFromMeasured(size, *fontInfo, settings, charBoxes);
+  }
   if (!canvas) return measured;
   measured.preparedText = std::move(preparedText);
   measured.boxes = std::move(charBoxes);

@@ -15,6 +15,7 @@
 #include "engine/arrange.h"
 #include "engine/canvas.h"
 #include "platform/geometry.h"
+#include "platform/whole_text.h"
 #include "request/font_info.h"
 #include "request/layout_info.h"
 #include "request/style_info.h"
@@ -46,6 +47,8 @@ struct MeasuredText {
   // Lines run as columns. Whole text is laid out horizontally whatever the
   // request asked.
   bool vertical = false;
+  // How whole text was set when it was measured, so that it is drawn alike.
+  platform::WholeTextSettings wholeText;
 };
 
 // CharBoxList (arrange.h): one box per UTF-16 unit of the measured text, at
@@ -98,6 +101,7 @@ class CLumTextBase {
   // The family measured with; the requested one until measuring finds it
   // missing.
   std::u16string faceName;
+  records::RequestExtensions extensions;  // from the request trailer
   CharBoxList charBoxes;
 };
 

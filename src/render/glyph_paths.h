@@ -1,7 +1,7 @@
 #pragma once
 // The text path of the prepared text, and its pieces: the special-font rule
 // (a few characters in a few fonts are drawn with the engine's default family
-// instead of the requested one) and the rectangle of whole-text mode.
+// instead of the requested one).
 
 #include <cstdint>
 #include <string_view>
@@ -16,7 +16,7 @@ namespace calligo::render {
 
 // The outlines of the measured text in the canvas's pixel coordinates: each
 // character centred in its box, or in whole-text mode the whole text laid
-// out in WholeTextRectangle; scaled by a fit mode.
+// out as it was measured; scaled by a fit mode.
 platform::Path BuildTextPath(const MeasuredText& measured, const FontInfo& font,
                              const LayoutInfo& layout);
 
@@ -28,10 +28,5 @@ platform::Path BuildTextPath(const MeasuredText& measured, const FontInfo& font,
 //    text is both bold and vertical.
 bool UsesDefaultFamily(std::u16string_view ch, std::u16string_view faceName, int32_t bold,
                        int32_t vertical);
-
-// The rectangle whole-text mode lays its text out in: the canvas less half
-// the margin on each side; with a fit mode, divided by the measured scale
-// factors, which the path is scaled by afterwards about the canvas origin.
-platform::RectF WholeTextRectangle(const MeasuredText& measured, const LayoutInfo& layout);
 
 }  // namespace calligo::render

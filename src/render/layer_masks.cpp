@@ -11,6 +11,7 @@
 #include "platform/checked.h"
 #include "platform/paint.h"
 #include "platform/path.h"
+#include "platform/raster/workers.h"
 #include "render/layer_parts.h"
 
 namespace calligo::render {
@@ -109,7 +110,7 @@ std::optional<LayerStack> LayerStack::Build(const platform::Path& textPath, cons
 
   // The stroke, and the outer stroke on its reduced mask under a world
   // transform that scales the path down by the radius.
-  auto strokes = [&] {
+  auto strokes = [&](platform::raster::Workers* workers) {
     if (reduced) {
       L.outer = AlphaMask::Create(reduced->width, reduced->height);
       if (!L.outer) L.complete = false;
@@ -128,15 +129,17 @@ std::optional<LayerStack> LayerStack::Build(const platform::Path& textPath, cons
       if (L.stroke) {
         platform::Pen pen(0xFF000000, LayerLength(strokeLayer.paint.width, request.fontSize));
         pen.SetLineJoin(platform::LineJoin::Round);
-        platform::StrokePathMask(*L.stroke, textPath, pen, platform::Matrix::Identity());
+        platform::StrokePathMask(*L.stroke, textPath, pen, platform::Matrix::Identity(), workers);
       }
     }
   };
 
-  RunBoth(threads == 2 && (L.paintFace || window) && (reduced || paintStroke), fillAndShadow,
-          strokes);
+  {
+    platform::raster::Workers workers(threads);
+    workers.Submit(fillAndShadow);
+    strokes(&workers);
+  }
   for (Layers::Band& band : L.bands) {
-    band.row.resize(static_cast<size_t>(w));
     if (L.stretch && !L.stretch->OneToOne()) {
       band.outerRow.resize(static_cast<size_t>(w));
       L.stretch->Prepare(band.cursor);

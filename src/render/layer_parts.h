@@ -67,7 +67,6 @@ struct LayerStack::Layers {
   struct Band {
     platform::raster::MaskStretch::Cursor cursor;
     std::vector<float> outerRow;  // the outer stroke's coverage of one row
-    std::vector<uint32_t> row;    // one row, premultiplied, for straight output
   };
   mutable Band bands[2];
   // False when memory ran out for a layer that paints.

@@ -1,12 +1,14 @@
 // The compositing pass: the layers' coverage (built in layer_masks.cpp)
 // blended back to front, band by band, over a transparent canvas, and
-// written out once in the pixel form asked for.
+// written out once in the pixel form asked for: straight rows through the
+// compositing kernel, premultiplied rows built in place.
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "platform/raster/composite.h"
 #include "platform/raster/pixel.h"
 #include "render/layer_parts.h"
 
@@ -16,18 +18,14 @@ namespace {
 using platform::AlphaMask;
 using platform::MaskSpan;
 using platform::raster::BlendOver;
+using platform::raster::DrawPixel;
+using platform::raster::PaintCoverage;
 using platform::raster::ScalePixel;
 using platform::raster::ScalePixelWide;
+using platform::raster::StretchedPixel;
 
 // Full coverage in the blur's 8.8 fixed point.
 constexpr uint32_t kCoverageOne = 255 * 256;
-
-// A solid colour through 8-bit coverage, as a fill blends it.
-inline uint32_t PaintCoverage(uint32_t dst, uint32_t color, uint32_t c, bool opaque) {
-  if (c == 0) return dst;
-  if (c == 255 && opaque) return color;
-  return BlendOver(ScalePixel(color, c), dst);
-}
 
 // One mask row in a solid colour over `row`, as a fill paints it: runs of
 // eight untouched or fully covered pixels, the bulk of a row, at once.
@@ -49,29 +47,6 @@ void PaintRow(uint32_t* row, const AlphaMask& mask, int32_t y, uint32_t color) {
   for (; x < span.x1; ++x) row[x] = PaintCoverage(row[x], color, m[x], opaque);
 }
 
-// An image pixel blended as a draw blends it: nothing when it is 0.
-inline uint32_t DrawPixel(uint32_t dst, uint32_t src) { return src == 0 ? dst : BlendOver(src, dst); }
-
-// The pixel a stretched draw makes of `color` (premultiplied) at coverage v
-// (the filter's unclamped sum, 0..255 give or take its overshoot): each
-// channel is the colour's share of v, alpha clamped to 0..255 and each colour
-// to 0..alpha before rounding, as the resampler clamps the channels of an
-// image of that colour. Where the filter overshoots, a colour below 255 thus
-// keeps its overshoot up to the clamped alpha, as on that road.
-inline uint32_t StretchedPixel(uint32_t color, float v) {
-  float x[4];
-  for (int ch = 0; ch < 4; ++ch) {
-    const uint32_t c = (color >> (8 * ch)) & 0xFFu;
-    x[ch] = c == 255 ? v : (c == 0 ? 0.0f : static_cast<float>(c) * v / 255.0f);
-  }
-  const float a = std::clamp(x[3], 0.0f, 255.0f);
-  uint32_t out = static_cast<uint32_t>(a + 0.5f) << 24;
-  for (int ch = 0; ch < 3; ++ch) {
-    out |= static_cast<uint32_t>(std::clamp(x[ch], 0.0f, a) + 0.5f) << (8 * ch);
-  }
-  return out;
-}
-
 }  // namespace
 
 void LayerStack::Write(uint8_t* pixels, size_t strideBytes, PixelForm form) const {
@@ -86,25 +61,79 @@ void LayerStack::Write(uint8_t* pixels, size_t strideBytes, PixelForm form) cons
   const bool strokeOn = L.stroke.has_value();
   const bool faceOn = L.paintFace && L.fill.has_value();
   const bool outerOpaque = (L.outerColor >> 24) == 255;
+  const bool bgOpaque = (L.background >> 24) == 255;
   // Canvas column x of the shadow's window column 0.
   const int64_t shadowX = int64_t{L.window.x} + L.offset.dx;
   const int64_t shadowY = int64_t{L.window.y} + L.offset.dy;
 
-  // Each row is built in premultiplied ARGB in a row of scratch, layer after
-  // layer over the columns the layer reaches, then copied into the
-  // destination (converted to straight ARGB on the way where asked), so
-  // that each destination byte is written once and rows may start anywhere.
+  // A row of straight output: the layers' coverage of the row handed to the
+  // compositing kernel, which writes each pixel once.
+  auto straightRow = [&](Layers::Band& band, int32_t y, uint8_t* dest) {
+    platform::raster::LayerRow row;
+    row.width = L.width;
+    if (L.background != 0 && y < L.bgBottom) {
+      row.background = L.background;
+      row.backgroundRight = L.bgRight;
+    }
+    if (shadowOn) {
+      const int64_t wy = int64_t{y} - shadowY;
+      const int64_t x0 = std::max<int64_t>(shadowX, 0);
+      const int64_t x1 = std::min<int64_t>(shadowX + L.window.width, L.width);
+      if (wy >= 0 && wy < L.window.height && x0 < x1) {
+        row.shadow = L.shadow + wy * L.window.width - shadowX;
+        row.shadowX0 = static_cast<int32_t>(x0);
+        row.shadowX1 = static_cast<int32_t>(x1);
+        row.shadowColor = L.shadowColor;
+      }
+    }
+    if (L.stretch) {
+      row.outerColor = L.outerColor;
+      if (L.stretch->OneToOne()) {
+        const MaskSpan span = L.outer->RowSpan(y);
+        row.outer = L.outer->Data() + static_cast<size_t>(y) * static_cast<size_t>(L.width);
+        row.outerX0 = span.x0;
+        row.outerX1 = span.x1;
+      } else {
+        const MaskSpan span = L.stretch->Row(band.cursor, y, band.outerRow.data());
+        row.outerStretched = band.outerRow.data();
+        row.outerX0 = span.x0;
+        row.outerX1 = span.x1;
+      }
+    }
+    const size_t offset = static_cast<size_t>(y) * static_cast<size_t>(L.width);
+    if (L.stroke) {
+      row.stroke = L.stroke->Data() + offset;
+      row.strokeColor = L.strokeColor;
+    }
+    if (L.paintFace && L.fill) {
+      row.face = L.fill->Data() + offset;
+      row.faceColor = L.faceColor;
+    }
+    platform::raster::CompositeRowStraight(row, dest);
+  };
+
+  // Premultiplied, each row is built in place, layer after layer over the
+  // columns the layer reaches.
   auto rows = [&](Layers::Band& band, int32_t y0, int32_t y1) {
     platform::raster::MaskStretch::Cursor& cursor = band.cursor;
     std::vector<float>& outerRow = band.outerRow;
     for (int32_t y = y0; y < y1; ++y) {
       uint8_t* dest = pixels + static_cast<size_t>(y) * strideBytes;
-      uint32_t* row = band.row.data();
+      if (straight) {
+        straightRow(band, y, dest);
+        continue;
+      }
+      // Premultiplied output is built in place over a transparent row.
+      uint32_t* row = reinterpret_cast<uint32_t*>(dest);
+      std::fill(row, row + w, 0u);
       const int32_t bgRight = L.background != 0 && y < L.bgBottom ? L.bgRight : 0;
 
-      // What lies below the layers: the background over a transparent canvas.
-      std::fill(row, row + bgRight, L.background);
-      std::fill(row + bgRight, row + w, 0u);
+      // What lies below the layers: the background over the canvas.
+      if (bgOpaque) {
+        std::fill(row, row + bgRight, L.background);
+      } else {
+        for (int32_t x = 0; x < bgRight; ++x) row[x] = BlendOver(L.background, row[x]);
+      }
 
       if (shadowOn) {
         const int64_t wy = int64_t{y} - shadowY;
@@ -150,10 +179,6 @@ void LayerStack::Write(uint8_t* pixels, size_t strideBytes, PixelForm form) cons
       if (strokeOn) PaintRow(row, *L.stroke, y, L.strokeColor);
       if (faceOn) PaintRow(row, *L.fill, y, L.faceColor);
 
-      if (straight) {
-        for (int32_t x = 0; x < w; ++x) row[x] = platform::raster::ToStraight(row[x]);
-      }
-      std::memcpy(dest, row, static_cast<size_t>(w) * sizeof(uint32_t));
     }
   };
 

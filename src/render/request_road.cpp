@@ -8,12 +8,14 @@
 namespace calligo {
 
 RoadRecords RoadOf(const RequestRecords& records) {
-  return RoadRecords{records.text,     records.prefix,    records.suffix,
-                     records.fontInfo, records.styleInfo, records.layoutInfo};
+  return RoadRecords{records.text,      records.prefix,    records.suffix,
+                     records.fontInfo,  records.styleInfo, records.layoutInfo,
+                     &records.extensions};
 }
 
 MeasuredText MeasureRequest(const RoadRecords& records) {
   CLumTextBase engine;
+  if (records.extensions != nullptr) engine.extensions = *records.extensions;
   engine.SetAffixes(records.prefix, records.suffix);
   engine.SetRequest(records.text, &records.font, &records.style, &records.layout);
   return engine.MeasureCanvas(engine.PrepareRequestText());

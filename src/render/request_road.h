@@ -32,6 +32,7 @@ struct RoadRecords {
   const FontInfo& font;
   const StyleInfo& style;
   const LayoutInfo& layout;
+  const records::RequestExtensions* extensions = nullptr;  // none: the initial values
 };
 
 // The road's view of records read from a request stream.

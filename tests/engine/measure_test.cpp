@@ -362,9 +362,9 @@ TEST_F(EngineMeasureTest, ArrangedBoxesStayOnTheCanvas) {
   }
 }
 
-// Measuring only reads the records: whatever a request works out (the
-// family used, the fit scales, whole text laid out horizontally) travels in
-// the measured value, so the same records measure the same way again.
+// Measuring only reads the records: whatever a request works out (the fit
+// scales, whole text laid out horizontally) travels in the measured value,
+// so the same records measure the same way again.
 TEST_F(EngineMeasureTest, RecordsAreOnlyRead) {
   font.faceName = u"No Such Family 1234";
   layout.wholeText = 1;
@@ -384,7 +384,6 @@ TEST_F(EngineMeasureTest, RecordsAreOnlyRead) {
   EXPECT_EQ(layout.vertical, 1);
   EXPECT_EQ(layout.scaleX, 0.25f);
   EXPECT_EQ(layout.scaleY, 0.75f);
-  EXPECT_EQ(Show(first.faceName), Show(kDefaultFaceName));
   EXPECT_FALSE(first.vertical);
   EXPECT_LT(first.scaleX, 1.0f);
   const MeasuredText second = measure();
