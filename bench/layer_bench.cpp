@@ -42,8 +42,7 @@ struct Measured {
   FontInfo font;
   StyleInfo style;
   LayoutInfo layout;
-  CLumTextBase engine;
-  std::u16string prepared;
+  MeasuredText measured;
   platform::Path path;
   render::LayerRequest request;
 
@@ -65,15 +64,15 @@ struct Measured {
         }
       }
     }
+    CLumTextBase engine;
     engine.SetAffixes(u"", u"");
     engine.SetRequest(text, &font, &style, &layout);
-    prepared = engine.PrepareText();
-    engine.MeasureCanvas(prepared);
-    path = render::BuildTextPath(engine, prepared);
-    request.width = engine.canvasWidth;
-    request.height = engine.canvasHeight;
-    request.canvasWidth = engine.canvasWidth;
-    request.canvasHeight = engine.canvasHeight;
+    measured = engine.MeasureCanvas(engine.PrepareText());
+    path = render::BuildTextPath(measured, font, layout);
+    request.width = measured.canvas.width;
+    request.height = measured.canvas.height;
+    request.canvasWidth = measured.canvas.width;
+    request.canvasHeight = measured.canvas.height;
     request.fontSize = font.size;
   }
   size_t Pixels() const { return static_cast<size_t>(request.width) * request.height; }
@@ -92,7 +91,7 @@ void Label(benchmark::State& state, const Measured& m) {
 void BM_TextPath(benchmark::State& state) {
   Measured& m = Request(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    platform::Path path = render::BuildTextPath(m.engine, m.prepared);
+    platform::Path path = render::BuildTextPath(m.measured, m.font, m.layout);
     benchmark::DoNotOptimize(path);
   }
   Label(state, m);
@@ -146,7 +145,8 @@ void BM_CompositeStraight(benchmark::State& state) {
   const auto stack = render::LayerStack::Build(m.path, m.style, request);
   std::vector<uint32_t> reply(m.Pixels());
   for (auto _ : state) {
-    stack->WriteStraight(reinterpret_cast<uint8_t*>(reply.data()), static_cast<size_t>(m.request.width) * 4);
+    stack->Write(reinterpret_cast<uint8_t*>(reply.data()), static_cast<size_t>(m.request.width) * 4,
+                 PixelForm::kStraight);
     benchmark::DoNotOptimize(reply.data());
   }
   Label(state, m);
@@ -164,7 +164,8 @@ void BM_LayersToReply(benchmark::State& state) {
   std::vector<uint32_t> reply(m.Pixels());
   for (auto _ : state) {
     const auto stack = render::LayerStack::Build(m.path, m.style, request);
-    stack->WriteStraight(reinterpret_cast<uint8_t*>(reply.data()), static_cast<size_t>(m.request.width) * 4);
+    stack->Write(reinterpret_cast<uint8_t*>(reply.data()), static_cast<size_t>(m.request.width) * 4,
+                 PixelForm::kStraight);
     benchmark::DoNotOptimize(reply.data());
   }
   Label(state, m);

@@ -17,6 +17,7 @@
 #include "platform/path.h"
 #include "platform/platform.h"
 #include "platform/string_format.h"
+#include "render/picture.h"
 #include "request/font_info.h"
 #include "request/layout_info.h"
 #include "request/style_info.h"
@@ -31,8 +32,9 @@ struct Measured {
   FontInfo font;
   StyleInfo style;
   LayoutInfo layout;
-  CLumTextBase engine;
+  MeasuredText measured;
   std::u16string prepared;
+  CharBoxList boxes;
 
   explicit Measured(int which) {
     platform::Startup();
@@ -48,21 +50,28 @@ struct Measured {
       text.resize(200);
       layout.charsPerLine = 50;
     }
+    CLumTextBase engine;
     engine.SetAffixes(u"", u"");
     engine.SetRequest(text, &font, &style, &layout);
-    prepared = engine.PrepareText();
-    engine.MeasureCanvas(prepared);
+    measured = engine.MeasureCanvas(engine.PrepareText());
+    prepared = measured.preparedText;
+    boxes = measured.boxes;
   }
 };
 
 void BM_Render(benchmark::State& state) {
   Measured m(static_cast<int>(state.range(0)));
+  const int32_t w = m.measured.canvas.width, h = m.measured.canvas.height;
   for (auto _ : state) {
-    auto bitmap = platform::Bitmap::Create(m.engine.canvasWidth, m.engine.canvasHeight);
-    m.engine.Render(m.prepared, bitmap ? &*bitmap : nullptr);
+    auto bitmap = platform::Bitmap::Create(w, h);
+    if (bitmap) {
+      render::Render(m.measured, m.font, m.style, m.layout)
+          .Write(reinterpret_cast<uint8_t*>(bitmap->Pixels()), static_cast<size_t>(w) * 4,
+                 PixelForm::kPremultiplied);
+    }
     benchmark::DoNotOptimize(bitmap);
   }
-  state.counters["pixels"] = static_cast<double>(m.engine.canvasWidth) * m.engine.canvasHeight;
+  state.counters["pixels"] = static_cast<double>(w) * h;
 }
 BENCHMARK(BM_Render)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -72,10 +81,10 @@ platform::Path TextPath(Measured& m) {
   const platform::FontFamily family = platform::FontFamily::FromName(m.font.faceName);
   platform::StringFormat format;
   format.SetAlign(1);
-  for (size_t i = 0; i < m.engine.charBoxes.size() && i < m.prepared.size(); ++i) {
-    if (platform::IsEmptyBox(m.engine.charBoxes[i])) continue;
+  for (size_t i = 0; i < m.boxes.size() && i < m.prepared.size(); ++i) {
+    if (platform::IsEmptyBox(m.boxes[i])) continue;
     path.AddString(std::u16string_view(m.prepared).substr(i, 1), family, 0,
-                   static_cast<float>(m.font.size), m.engine.charBoxes[i], format);
+                   static_cast<float>(m.font.size), m.boxes[i], format);
   }
   return path;
 }
@@ -89,7 +98,7 @@ void BM_ShadowLayer(benchmark::State& state) {
   shadowOnly.shadow.paint = m.style.shadow.paint;
   shadowOnly.shadow.angle = m.style.shadow.angle;
   shadowOnly.shadow.blur.SetRadius(5.0f);
-  const int32_t w = m.engine.canvasWidth, h = m.engine.canvasHeight;
+  const int32_t w = m.measured.canvas.width, h = m.measured.canvas.height;
   auto target = platform::Bitmap::Create(w, h);
   if (!target) {
     state.SkipWithError("no canvas");
@@ -100,7 +109,13 @@ void BM_ShadowLayer(benchmark::State& state) {
   blur.SetParameters(5.0f, true);
   for (auto _ : state) {
     if (state.range(1) == 0) {
-      m.engine.ComposeLayers(&path, &graphics, &*target, 0, 0, &shadowOnly, nullptr);
+      render::LayerRequest request;
+      request.width = w;
+      request.height = h;
+      request.fontSize = m.font.size;
+      render::ComposeLayers(path, request, shadowOnly, platform::BlurEffect())
+          .Write(reinterpret_cast<uint8_t*>(target->Pixels()), static_cast<size_t>(w) * 4,
+                 PixelForm::kPremultiplied);
     } else {
       auto layer = platform::Bitmap::Create(w, h);
       platform::Graphics layerGraphics = platform::Graphics::FromImage(&*layer);

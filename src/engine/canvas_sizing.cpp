@@ -1,3 +1,6 @@
+#include <optional>
+#include <utility>
+
 #include "engine/canvas.h"
 #include "engine/lum_text_base.h"
 #include "engine/rewrap.h"
@@ -8,16 +11,16 @@ namespace calligo {
 
 bool CLumTextBase::FitToBox(std::u16string& text, SizeF& size, platform::Graphics& graphics) {
   if (layoutInfo == nullptr || fontInfo == nullptr) return false;
-  switch (layoutInfo->fitMode) {
+  switch (settings.fitMode) {
     case 1:
-      ScaleIntoBox(size, *layoutInfo);
+      ScaleIntoBox(size, settings);
       return true;
     case 2: {
-      text = RewrapText(charBoxes, text, *layoutInfo);
+      text = RewrapText(charBoxes, text, settings);
       ClearCharBoxes(charBoxes);
       size = {0, 0};
       if (!MeasureChars(charBoxes, size, graphics, text, 0)) return false;
-      StretchToBox(size, *layoutInfo);
+      StretchToBox(size, settings);
       return true;
     }
     default:
@@ -25,21 +28,30 @@ bool CLumTextBase::FitToBox(std::u16string& text, SizeF& size, platform::Graphic
   }
 }
 
-CanvasSize CLumTextBase::MeasureCanvas(std::u16string& preparedText) {
-  if (fontInfo == nullptr || styleInfo == nullptr || layoutInfo == nullptr) return {};
-  if (layoutInfo->wholeText != 0) return MeasureWholeTextCanvas(*this, preparedText).value_or(CanvasSize{});
-  platform::Graphics graphics = platform::Graphics::ForMeasuring();
-
-  ClearCharBoxes(charBoxes);
-  SizeF size{0, 0};
-  if (!MeasureChars(charBoxes, size, graphics, preparedText, 1)) return {};
-  if (!FitToBox(preparedText, size, graphics)) return {};
-
-  const auto canvas = CanvasFromMeasured(size, *fontInfo, *layoutInfo, charBoxes);
-  if (!canvas) return {};
-  canvasWidth = canvas->width;
-  canvasHeight = canvas->height;
-  return *canvas;
+MeasuredText CLumTextBase::MeasureCanvas(std::u16string preparedText) {
+  MeasuredText measured;
+  if (fontInfo == nullptr || styleInfo == nullptr || layoutInfo == nullptr) return measured;
+  std::optional<CanvasSize> canvas;
+  if (settings.wholeText != 0) {
+    measured.wholeText = WholeTextSettingsFor(settings, extensions);
+    canvas = MeasureWholeTextCanvas(*this, preparedText);
+  } else {
+    platform::Graphics graphics = platform::Graphics::ForMeasuring();
+    ClearCharBoxes(charBoxes);
+    SizeF size{0, 0};
+    if (!MeasureChars(charBoxes, size, graphics, preparedText, 1)) return measured;
+    if (!FitToBox(preparedText, size, graphics)) return measured;
+    canvas = CanvasFromMeasured(size, *fontInfo, settings, charBoxes);
+  }
+  if (!canvas) return measured;
+  measured.preparedText = std::move(preparedText);
+  measured.boxes = std::move(charBoxes);
+  measured.canvas = *canvas;
+  measured.scaleX = settings.scaleX;
+  measured.scaleY = settings.scaleY;
+  measured.faceName = faceName;
+  measured.vertical = settings.vertical != 0;
+  return measured;
 }
 
 }  // namespace calligo

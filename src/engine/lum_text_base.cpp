@@ -4,10 +4,6 @@
 
 namespace calligo {
 
-CLumTextBase::CLumTextBase() : defaultFamily(platform::FontFamily::FromName(kDefaultFaceName)) {}
-
-CLumTextBase::~CLumTextBase() = default;
-
 void CLumTextBase::SetAffixes(std::u16string newPrefix, std::u16string newSuffix) {
   prefix = std::move(newPrefix);
   suffix = std::move(newSuffix);

@@ -1,18 +1,21 @@
 #pragma once
-// The text engine: carries one render request from the records to the
-// finished bitmap, in this order: SetAffixes, SetRequest, PrepareRequestText
-// (PrepareText with the request's whole-text rules), MeasureCanvas, Render.
-// render/request_road.h runs that whole sequence; callers use it rather than
-// repeating it.
+// The text engine: measures one render request, in this order: SetAffixes,
+// SetRequest, PrepareText (PrepareRequestText: with the request's whole-text
+// rules), MeasureCanvas (which fits the text to the request's box with
+// FitToBox). Measuring gives a value, MeasuredText, and painting takes it
+// (render/: Render, then ComposeLayers). The request's records are only
+// read: what a request works out while it runs (the family used, the fit
+// scales, the direction whole text is laid out in) lives in the engine and
+// then in the measured value. render/request_road.h runs the whole sequence;
+// callers use it rather than repeating it.
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "engine/arrange.h"
 #include "engine/canvas.h"
-#include "platform/font.h"
 #include "platform/geometry.h"
+#include "platform/whole_text.h"
 #include "request/font_info.h"
 #include "request/layout_info.h"
 #include "request/style_info.h"
@@ -20,47 +23,63 @@
 namespace calligo {
 
 namespace platform {
-class Bitmap;
 class Graphics;
-class Path;
 }  // namespace platform
 
 using platform::RectF;
 using platform::SizeF;
+
+// A measured request: everything painting needs beyond the records.
+struct MeasuredText {
+  // The text drawn: prepared, and in fit mode 2 re-wrapped into the box.
+  std::u16string preparedText;
+  // One box per UTF-16 unit of preparedText, in canvas pixels.
+  CharBoxList boxes;
+  // {0, 0} when the request could not be measured.
+  CanvasSize canvas;
+  // What the path is scaled by about the canvas origin in a fit mode: the
+  // scales fit modes 1 and 2 found, else the layout's own.
+  float scaleX = 1.0f;
+  float scaleY = 1.0f;
+  // The family measured and drawn: the requested one, or the default family
+  // when the requested one is not installed.
+  std::u16string faceName;
+  // Lines run as columns. Whole text is laid out horizontally whatever the
+  // request asked.
+  bool vertical = false;
+  // How whole text was set when it was measured, so that it is drawn alike.
+  platform::WholeTextSettings wholeText;
+};
 
 // CharBoxList (arrange.h): one box per UTF-16 unit of the measured text, at
 // the same index. CanvasSize: canvas.h.
 
 class CLumTextBase {
  public:
-  CLumTextBase();
-  virtual ~CLumTextBase();
+  CLumTextBase() = default;
   CLumTextBase(const CLumTextBase&) = delete;
   CLumTextBase& operator=(const CLumTextBase&) = delete;
 
+  // Must come before SetRequest, which joins the affixes held at that moment.
+  void SetAffixes(std::u16string newPrefix, std::u16string newSuffix);
+  // Binds the records (read only; they must outlive the engine) and joins
+  // the text with the affixes, rewritten for the reading direction.
+  void SetRequest(std::u16string text, const FontInfo* font, const StyleInfo* style,
+                  const LayoutInfo* layout);
   // The prepared text: sourceText wrapped and reordered, ending with one CR.
-  virtual std::u16string PrepareText();
+  std::u16string PrepareText() const;
   // PrepareText as a whole request needs it: whole text is laid out
-  // horizontally (`vertical` of the LayoutInfo is cleared, so every later
+  // horizontally (the engine's `settings.vertical` is cleared, so every later
   // step works horizontally), and whole text that asked for vertical lines
   // gets them in reverse order (ReverseLineOrder). Other requests: PrepareText.
   std::u16string PrepareRequestText();
-  // Must come before SetRequest, which joins the affixes held at that moment.
-  virtual void SetAffixes(std::u16string newPrefix, std::u16string newSuffix);
+  // Measures the prepared text: the boxes, fitted to the request's box, and
+  // the canvas in whole pixels. In fit mode 2 the text is replaced by its
+  // re-wrapped form. A canvas of {0, 0} when it cannot be measured (no
+  // records bound, an empty text, a size out of range).
+  MeasuredText MeasureCanvas(std::u16string preparedText);
   // Fits text and measured size to the request's box (fit modes 1 and 2).
-  virtual bool FitToBox(std::u16string& text, SizeF& size, platform::Graphics& graphics);
-  // Paints the text path into the bitmap, layer by layer.
-  virtual void ComposeLayers(platform::Path* textPath, platform::Graphics* graphics,
-                             platform::Bitmap* bitmap, int32_t drawBackground,
-                             int32_t applyFinalBlur, StyleInfo* styleOverride,
-                             FontInfo* fontOverride);
-
-  void SetRequest(std::u16string text, FontInfo* font, StyleInfo* style, LayoutInfo* layout);
-  // Canvas size in whole pixels, also left in canvasWidth and canvasHeight.
-  // In fit mode 2 the text is replaced by its re-wrapped form.
-  CanvasSize MeasureCanvas(std::u16string& preparedText);
-  // Draws the prepared text into the bitmap; null draws nothing.
-  void Render(std::u16string preparedText, platform::Bitmap* bitmap);
+  bool FitToBox(std::u16string& text, SizeF& size, platform::Graphics& graphics);
 
   bool MeasureChars(CharBoxList& boxes, SizeF& measuredSize, platform::Graphics& graphics,
                     const std::u16string& text, int32_t firstPass);
@@ -70,15 +89,18 @@ class CLumTextBase {
   bool ArrangeChars(CharBoxList& boxes, const std::u16string& text, SizeF& measuredSize,
                     RectF& bounds, size_t n, int32_t firstPass);
 
-  int32_t canvasWidth = 0;
-  int32_t canvasHeight = 0;
-  platform::FontFamily defaultFamily;
   std::u16string prefix;
   std::u16string suffix;
   std::u16string sourceText;
-  FontInfo* fontInfo = nullptr;
-  StyleInfo* styleInfo = nullptr;
-  LayoutInfo* layoutInfo = nullptr;
+  const FontInfo* fontInfo = nullptr;
+  const StyleInfo* styleInfo = nullptr;
+  const LayoutInfo* layoutInfo = nullptr;
+  // The engine's working copy of the layout: the request's, with `vertical`
+  // cleared for whole text and the fit scales written by FitToBox.
+  LayoutInfo settings;
+  // The family measured with; the requested one until measuring finds it
+  // missing.
+  std::u16string faceName;
   records::RequestExtensions extensions;  // from the request trailer
   CharBoxList charBoxes;
 };

@@ -9,7 +9,6 @@
 #include "engine/lum_text_base.h"
 #include "platform/font.h"
 #include "platform/graphics.h"
-#include "platform/region.h"
 #include "platform/string_format.h"
 #include "platform/utf16.h"
 
@@ -24,10 +23,6 @@ std::u16string MeasuringCopy(std::u16string_view text) {
     copy[i] = platform::IsTrailingHalf(text, i) ? kZeroWidthStandIn : kFullWidthStandIn;
   }
   return copy;
-}
-
-size_t MeasureBatchCount(size_t n) {
-  return n / static_cast<size_t>(platform::kMaxCharacterRanges) + 1;
 }
 
 RectF SanitizeMeasuredBox(RectF box) {
@@ -82,24 +77,23 @@ platform::PointF NormalisingCorner(platform::PointF measured, const CharBoxList&
 bool CLumTextBase::ArrangeChars(CharBoxList& boxes, const std::u16string& text, SizeF&,
                                 RectF& bounds, size_t n, int32_t firstPass) {
   if (fontInfo == nullptr || layoutInfo == nullptr) return false;
-  calligo::ArrangeChars(boxes, text, sourceText, bounds, n, *layoutInfo, firstPass);
+  calligo::ArrangeChars(boxes, text, sourceText, bounds, n, settings, firstPass);
   return true;
 }
 
-// One box per UTF-16 unit, measured in batches of at most 32 character
-// ranges (the most a format takes), each batch over the whole text, then
-// arranged for spacing and alignment and moved so the text starts at the
-// measured minimum corner, or further where the arrangement moved a box
-// before it.
+// One box per UTF-16 unit, read from the cells of one layout of the whole
+// text, then arranged for spacing and alignment and moved so the text starts
+// at the measured minimum corner, or further where the arrangement moved a
+// box before it.
 bool CLumTextBase::MeasureChars(CharBoxList& boxes, SizeF& measuredSize,
                                 platform::Graphics& graphics, const std::u16string& text,
                                 int32_t firstPass) {
   if (fontInfo == nullptr || layoutInfo == nullptr) return false;
 
-  platform::FontFamily family = platform::FontFamily::FromName(fontInfo->faceName);
+  platform::FontFamily family = platform::FontFamily::FromName(faceName);
   if (!family.IsValid()) {
-    fontInfo->faceName = kDefaultFaceName;
-    family = platform::FontFamily::FromName(fontInfo->faceName);
+    faceName = kDefaultFaceName;
+    family = platform::FontFamily::FromName(faceName);
   }
   int32_t style = platform::FontStyleRegular;
   if (fontInfo->bold != 0) style |= platform::FontStyleBold;
@@ -107,9 +101,9 @@ bool CLumTextBase::MeasureChars(CharBoxList& boxes, SizeF& measuredSize,
   const platform::Font font(family, static_cast<float>(fontInfo->size), style);
 
   platform::StringFormat format;
-  format.SetAlign(firstPass == 1 && layoutInfo->fitMode == 2 ? platform::StringAlignmentNear
-                                                              : layoutInfo->alignment);
-  if (layoutInfo->vertical != 0) format.SetFlags(platform::StringFormatFlagsDirectionVertical);
+  format.SetAlign(firstPass == 1 && settings.fitMode == 2 ? platform::StringAlignmentNear
+                                                           : settings.alignment);
+  if (settings.vertical != 0) format.SetFlags(platform::StringFormatFlagsDirectionVertical);
 
   const std::u16string copy = MeasuringCopy(text);
   const size_t n = copy.size();
@@ -120,26 +114,10 @@ bool CLumTextBase::MeasureChars(CharBoxList& boxes, SizeF& measuredSize,
   layout.width *= kLayoutSlack;
   layout.height *= kLayoutSlack;
 
-  const size_t perBatch = static_cast<size_t>(platform::kMaxCharacterRanges);
+  std::vector<RectF> cells;
+  graphics.MeasureCharacterCells(copy, font, layout, format, &cells);
   boxes.reserve(boxes.size() + n);
-  std::vector<platform::CharacterRange> ranges;
-  ranges.reserve(perBatch);
-  const size_t batches = MeasureBatchCount(n);
-  for (size_t b = 0; b < batches; ++b) {
-    const size_t s = perBatch * b;
-    const size_t m = s + perBatch <= n ? perBatch : n % perBatch;
-    ranges.clear();
-    for (size_t i = 0; i < m; ++i) {
-      ranges.push_back({static_cast<int32_t>(s + i), 1});
-    }
-    format.SetMeasurableCharacterRanges(ranges);
-    const int32_t r = format.GetMeasurableCharacterRangeCount();
-    std::vector<platform::Region> regions(static_cast<size_t>(std::max(r, 0)));
-    if (r > 0) graphics.MeasureCharacterRanges(copy, font, layout, format, regions);
-    for (const platform::Region& region : regions) {
-      boxes.push_back(SanitizeMeasuredBox(region.GetBounds()));
-    }
-  }
+  for (const RectF& cell : cells) boxes.push_back(SanitizeMeasuredBox(cell));
 
   const platform::PointF measured = MinimumCorner(boxes);
   RectF bounds{};

@@ -28,9 +28,6 @@ inline constexpr float kLayoutSlack = 1.01f;
 
 std::u16string MeasuringCopy(std::u16string_view text);
 
-// Number of measuring batches for n units: n / 32 + 1 (the last may be empty).
-size_t MeasureBatchCount(size_t n);
-
 // A measured box that cannot be real (beyond kMaxBoxLength, or not finite)
 // becomes {0,0,0,0}.
 platform::RectF SanitizeMeasuredBox(platform::RectF box);

@@ -219,11 +219,13 @@ std::u16string PrepareFrom(std::u16string_view source, const LayoutInfo& layout)
   return out;
 }
 
-void CLumTextBase::SetRequest(std::u16string text, FontInfo* font, StyleInfo* style,
-                              LayoutInfo* layout) {
+void CLumTextBase::SetRequest(std::u16string text, const FontInfo* font, const StyleInfo* style,
+                              const LayoutInfo* layout) {
   fontInfo = font;
   styleInfo = style;
   layoutInfo = layout;
+  settings = layout != nullptr ? *layout : LayoutInfo{};
+  faceName = font != nullptr ? font->faceName : std::u16string();
   std::u16string joined;
   joined.reserve(prefix.size() + text.size() + suffix.size());
   joined += prefix;
@@ -232,16 +234,16 @@ void CLumTextBase::SetRequest(std::u16string text, FontInfo* font, StyleInfo* st
   sourceText = layout != nullptr ? RewriteForReading(joined, *layout) : std::move(joined);
 }
 
-std::u16string CLumTextBase::PrepareText() {
+std::u16string CLumTextBase::PrepareText() const {
   if (fontInfo == nullptr) return {};
   if (layoutInfo == nullptr) return sourceText + kCR;
-  return PrepareFrom(sourceText, *layoutInfo);
+  return PrepareFrom(sourceText, settings);
 }
 
 std::u16string CLumTextBase::PrepareRequestText() {
-  if (layoutInfo == nullptr || layoutInfo->wholeText == 0) return PrepareText();
-  const int32_t requestedVertical = layoutInfo->vertical;
-  layoutInfo->vertical = 0;
+  if (layoutInfo == nullptr || settings.wholeText == 0) return PrepareText();
+  const int32_t requestedVertical = settings.vertical;
+  settings.vertical = 0;
   // Whole text wraps in its layout, at line-break opportunities.
   if (fontInfo == nullptr) return {};
   std::u16string prepared = sourceText + kCR;

@@ -42,7 +42,8 @@ int32_t WholeTextStyle(const FontInfo& font) {
 std::optional<CanvasSize> MeasureWholeTextCanvas(CLumTextBase& engine, std::u16string_view text) {
   if (engine.fontInfo == nullptr || engine.layoutInfo == nullptr) return std::nullopt;
   const FontInfo& font = *engine.fontInfo;
-  LayoutInfo& layout = *engine.layoutInfo;
+  // The engine's working layout: the fit scales go there, not to the record.
+  LayoutInfo& layout = engine.settings;
   const auto metrics =
       platform::MeasureWholeText(text, WholeTextFamily(font), WholeTextStyle(font),
                                  static_cast<float>(font.size), WholeTextSettingsFor(layout, engine.extensions));
@@ -53,8 +54,6 @@ std::optional<CanvasSize> MeasureWholeTextCanvas(CLumTextBase& engine, std::u16s
   CLumTextBase::ClearCharBoxes(engine.charBoxes);
   const auto canvas = CanvasFromMeasured(size, font, layout, engine.charBoxes);
   if (!canvas) return std::nullopt;
-  engine.canvasWidth = canvas->width;
-  engine.canvasHeight = canvas->height;
   return canvas;
 }
 

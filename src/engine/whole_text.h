@@ -30,7 +30,7 @@ int32_t WholeTextStyle(const FontInfo& font);
 
 // Measures `text` as whole text, fits it (fit mode 1 scales the measured
 // size into the box, fit mode 2 wraps it at the box and may stretch across
-// the lines) and leaves the canvas in the engine. Nothing when the text
+// the lines) in the engine's working layout. Nothing when the text
 // cannot be laid out or the canvas does not fit 32 bits.
 std::optional<CanvasSize> MeasureWholeTextCanvas(CLumTextBase& engine, std::u16string_view text);
 

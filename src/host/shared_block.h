@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "host/reply_pages.h"
-#include "host/request_run.h"
+#include "host/reply.h"
 
 namespace calligo {
 

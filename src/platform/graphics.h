@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "geometry.h"
 #include "status.h"
@@ -58,6 +59,13 @@ class Graphics : public StatusHolder {
   // the units of that range land when `text` is laid out in `layout`.
   Status MeasureCharacterRanges(std::u16string_view text, const Font& font, const RectF& layout,
                                 const StringFormat& format, std::span<Region> regions) const;
+  // One box per UTF-16 unit of `text` laid out in `layout`, read from the
+  // layout's cells: the bounds of the unit's cell, as a one-unit character
+  // range gives them, or {0, 0, 0, 0} for a unit without a cell (a line
+  // break, the low half of a surrogate pair). All {0, 0, 0, 0} when the text
+  // cannot be laid out.
+  Status MeasureCharacterCells(std::u16string_view text, const Font& font, const RectF& layout,
+                               const StringFormat& format, std::vector<RectF>* cells) const;
 
   Bitmap* Target() const { return target_; }
 

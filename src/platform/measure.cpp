@@ -90,4 +90,22 @@ Status Graphics::MeasureCharacterRanges(std::u16string_view text, const Font& fo
   return Status::Ok;
 }
 
+Status Graphics::MeasureCharacterCells(std::u16string_view text, const Font& font,
+                                       const RectF& layout, const StringFormat& format,
+                                       std::vector<RectF>* cells) const {
+  if (cells == nullptr) return Fail(Status::InvalidParameter);
+  cells->assign(text.size(), RectF{});
+  if (!font.IsValid()) return Fail(Status::InvalidParameter);
+  std::lock_guard lock(detail::FontLock());
+  const detail::TextLayout* laid = detail::CachedLayout(RequestFor(text, font, layout, format));
+  if (laid == nullptr) return Fail(Status::InvalidParameter);
+  for (size_t u = 0; u < text.size(); ++u) {
+    const RectF& cell = laid->cells[u];
+    if (laid->lineOf[u] < 0 || !(cell.width > 0) || !(cell.height > 0)) continue;
+    // The width and height as a region's bounds compute them, to the last bit.
+    (*cells)[u] = {cell.x, cell.y, cell.Right() - cell.x, cell.Bottom() - cell.y};
+  }
+  return Status::Ok;
+}
+
 }  // namespace calligo::platform

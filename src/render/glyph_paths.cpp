@@ -14,11 +14,10 @@
 #include <array>
 #include <cmath>
 
+#include <optional>
+
 #include "engine/canvas.h"
-#include "engine/lum_text_base.h"
-#include "platform/bitmap.h"
 #include "platform/font.h"
-#include "platform/graphics.h"
 #include "platform/path.h"
 #include "platform/string_format.h"
 #include "platform/utf16.h"
@@ -83,57 +82,50 @@ bool UsesDefaultFamily(std::u16string_view ch, std::u16string_view faceName, int
 
 namespace render {
 
-platform::Path BuildTextPath(CLumTextBase& engine, std::u16string_view text) {
+platform::Path BuildTextPath(const MeasuredText& measured, const FontInfo& font,
+                             const LayoutInfo& layout) {
   platform::Path textPath(platform::FillMode::Winding);
-  const FontInfo* fontInfo = engine.fontInfo;
-  if (fontInfo == nullptr) return textPath;
-  const LayoutInfo defaultLayout;
-  const LayoutInfo& layout = engine.layoutInfo != nullptr ? *engine.layoutInfo : defaultLayout;
+  const std::u16string_view text = measured.preparedText;
 
-  platform::FontFamily family = platform::FontFamily::FromName(fontInfo->faceName);
+  platform::FontFamily family = platform::FontFamily::FromName(measured.faceName);
   if (!family.IsValid()) family = platform::FontFamily::FromName(kDefaultFaceName);
   int32_t style = platform::FontStyleRegular;
-  if (fontInfo->bold != 0) style |= platform::FontStyleBold;
-  if (fontInfo->italic != 0) style |= platform::FontStyleItalic;
-  const float emSize = static_cast<float>(fontInfo->size);
+  if (font.bold != 0) style |= platform::FontStyleBold;
+  if (font.italic != 0) style |= platform::FontStyleItalic;
+  const float emSize = static_cast<float>(font.size);
 
   platform::StringFormat format;
-  format.SetAlign(layout.alignment);
-  if (layout.vertical != 0) format.SetFlags(platform::StringFormatFlagsDirectionVertical);
+  if (measured.vertical) format.SetFlags(platform::StringFormatFlagsDirectionVertical);
 
-  format.SetAlign(platform::StringAlignmentCenter);
   if (layout.wholeText != 0) {
-    AddWholeTextPath(engine, text, textPath);
+    AddWholeTextPath(measured, font, layout, textPath);
     return textPath;
   } else {
-    const size_t count = std::min(engine.charBoxes.size(), text.size());
+    format.SetAlign(platform::StringAlignmentCenter);
+    // The default family, found once the first character needs it.
+    std::optional<platform::FontFamily> defaultFamily;
+    const size_t count = std::min(measured.boxes.size(), text.size());
     for (size_t i = 0; i < count; ++i) {
-      const platform::RectF& box = engine.charBoxes[i];
+      const platform::RectF& box = measured.boxes[i];
       if (platform::IsEmptyBox(box)) continue;
       // A surrogate pair is one character: both units go into the high
       // unit's box, and the low unit is not drawn on its own.
       const bool pair = platform::StartsPair(text, i);
       const std::u16string_view ch = text.substr(i, pair ? 2 : 1);
-      const bool special =
-          UsesDefaultFamily(ch, fontInfo->faceName, fontInfo->bold, layout.vertical);
-      textPath.AddString(ch, special ? engine.defaultFamily : family, style, emSize, box, format);
+      if (UsesDefaultFamily(ch, measured.faceName, font.bold, measured.vertical ? 1 : 0)) {
+        if (!defaultFamily) defaultFamily = platform::FontFamily::FromName(kDefaultFaceName);
+        textPath.AddString(ch, *defaultFamily, style, emSize, box, format);
+      } else {
+        textPath.AddString(ch, family, style, emSize, box, format);
+      }
       if (pair) ++i;
     }
   }
   if (layout.fitMode != 0) {
-    textPath.Transform(platform::Matrix::Scale(layout.scaleX, layout.scaleY));
+    textPath.Transform(platform::Matrix::Scale(measured.scaleX, measured.scaleY));
   }
   return textPath;
 }
 
 }  // namespace render
-
-void CLumTextBase::Render(std::u16string preparedText, platform::Bitmap* bitmap) {
-  if (fontInfo == nullptr || bitmap == nullptr) return;
-  platform::Path textPath = render::BuildTextPath(*this, preparedText);
-  platform::Graphics graphics = platform::Graphics::FromImage(bitmap);
-  graphics.Clear(0x00FFFFFF);
-  ComposeLayers(&textPath, &graphics, bitmap, 1, 1, nullptr, nullptr);
-}
-
 }  // namespace calligo

@@ -6,21 +6,19 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/lum_text_base.h"
 #include "platform/geometry.h"
 #include "platform/path.h"
+#include "request/font_info.h"
 #include "request/layout_info.h"
-
-namespace calligo {
-class CLumTextBase;
-}
 
 namespace calligo::render {
 
-// The outlines of `text` (prepared and measured by `engine`) in the canvas's
-// pixel coordinates: each character centred in its box, or in whole-text
-// mode the whole text as measured; scaled by a fit mode; empty without a
-// FontInfo.
-platform::Path BuildTextPath(CLumTextBase& engine, std::u16string_view text);
+// The outlines of the measured text in the canvas's pixel coordinates: each
+// character centred in its box, or in whole-text mode the whole text laid
+// out as it was measured; scaled by a fit mode.
+platform::Path BuildTextPath(const MeasuredText& measured, const FontInfo& font,
+                             const LayoutInfo& layout);
 
 // True when `ch` (one UTF-16 unit) in the font named `faceName` is drawn with
 // the default family:

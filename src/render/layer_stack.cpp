@@ -1,23 +1,16 @@
-#include "render/layer_stack.h"
+// The compositing pass: the layers' coverage (built in layer_masks.cpp)
+// blended back to front, band by band, over a transparent canvas, and
+// written out once in the pixel form asked for: straight rows through the
+// compositing kernel, premultiplied rows built in place.
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <thread>
-#include <utility>
 #include <vector>
 
-#include "platform/bitmap.h"
-#include "platform/blur_effect.h"
-#include "platform/checked.h"
-#include "platform/deadline.h"
-#include "platform/paint.h"
-#include "platform/path.h"
 #include "platform/raster/composite.h"
 #include "platform/raster/pixel.h"
-#include "platform/raster/workers.h"
-#include "platform/zeroed_pages.h"
+#include "render/layer_parts.h"
 
 namespace calligo::render {
 namespace {
@@ -33,12 +26,6 @@ using platform::raster::StretchedPixel;
 
 // Full coverage in the blur's 8.8 fixed point.
 constexpr uint32_t kCoverageOne = 255 * 256;
-
-// The colour a painter puts down: premultiplied; 0 when it paints nothing.
-uint32_t PaintColor(const PaintInfo& paint) {
-  const uint32_t c = platform::Premultiply(paint.color);
-  return (c >> 24) == 0 ? 0u : c;
-}
 
 // One mask row in a solid colour over `row`, as a fill paints it: runs of
 // eight untouched or fully covered pixels, the bulk of a row, at once.
@@ -60,214 +47,12 @@ void PaintRow(uint32_t* row, const AlphaMask& mask, int32_t y, uint32_t color) {
   for (; x < span.x1; ++x) row[x] = PaintCoverage(row[x], color, m[x], opaque);
 }
 
-// Runs `first` here and `second` on a thread of its own when `parallel`
-// (or here after `first` when no thread can be started). The thread keeps
-// this one's deadline; whatever either throws reaches the caller once both
-// have stopped.
-template <class A, class B>
-void RunBoth(bool parallel, A&& first, B&& second) {
-  platform::DeadlineShare share;
-  std::thread worker;
-  if (parallel) {
-    try {
-      worker = std::thread(share.Wrap(second));
-    } catch (const std::exception&) {
-      // No thread (no memory or no resources): the work is done here.
-    }
-  }
-  try {
-    first();
-  } catch (...) {
-    if (worker.joinable()) worker.join();
-    throw;
-  }
-  if (worker.joinable()) {
-    worker.join();
-    share.Rethrow();
-  } else {
-    second();
-  }
-}
-
 }  // namespace
 
-struct LayerStack::Layers {
-  int32_t width = 0, height = 0;
-
-  // Background: the rectangle [0, bgRight) x [0, bgBottom).
-  uint32_t background = 0;
-  int32_t bgRight = 0, bgBottom = 0;
-
-  // Shadow: coverage in 8.8 over the window, landing at window + offset.
-  uint32_t shadowColor = 0;
-  PixelRect window;
-  PixelOffset offset;
-  std::optional<platform::ZeroedPages> shadowMemory;
-  const uint16_t* shadow = nullptr;
-
-  // Outer stroke: its reduced mask, stretched over the target.
-  uint32_t outerColor = 0;
-  std::optional<AlphaMask> outer;
-  std::optional<platform::raster::MaskStretch> stretch;
-
-  uint32_t strokeColor = 0;
-  std::optional<AlphaMask> stroke;
-
-  uint32_t faceColor = 0;
-  std::optional<AlphaMask> fill;  // the face's and the shadow's coverage
-  bool paintFace = false;
-
-  // What each of the pass's threads works in, made with the layers so that
-  // the pass itself allocates nothing.
-  struct Band {
-    platform::raster::MaskStretch::Cursor cursor;
-    std::vector<float> outerRow;  // the outer stroke's coverage of one row
-  };
-  mutable Band bands[2];
-  // False when memory ran out for a layer that paints.
-  bool complete = true;
-};
-
-LayerStack::LayerStack(std::unique_ptr<Layers> layers)
-    : layers_(std::move(layers)), width_(layers_->width), height_(layers_->height) {}
-LayerStack::LayerStack(LayerStack&&) noexcept = default;
-bool LayerStack::Complete() const { return layers_ && layers_->complete; }
-LayerStack& LayerStack::operator=(LayerStack&&) noexcept = default;
-LayerStack::~LayerStack() = default;
-
-std::optional<LayerStack> LayerStack::Build(const platform::Path& textPath, StyleInfo& style,
-                                            const LayerRequest& request) {
-  const int32_t w = request.width, h = request.height;
-  if (!platform::BitmapSizeAllowed(w, h)) return std::nullopt;
-  auto layers = std::make_unique<Layers>();
-  Layers& L = *layers;
-  L.width = w;
-  L.height = h;
-
-  if (style.background.paint.enabled != 0 && request.drawBackground) {
-    L.background = PaintColor(style.background.paint);
-    L.bgRight = std::clamp(request.canvasWidth, 0, w);
-    L.bgBottom = std::clamp(request.canvasHeight, 0, h);
-  }
-
-  const bool emptyPath = textPath.IsEmpty();
-  const FaceLayer& face = style.face;
-  L.faceColor = face.paint.enabled != 0 && face.hollow == 0 ? PaintColor(face.paint) : 0;
-  L.paintFace = L.faceColor != 0 && !emptyPath;
-
-  ShadowLayer& shadowLayer = style.shadow;
-  std::optional<PixelRect> window;
-  if (shadowLayer.paint.enabled != 0 && shadowLayer.paint.width != 0) {
-    L.shadowColor = PaintColor(shadowLayer.paint);
-    const auto offset = ShadowOffset(shadowLayer.paint.width, request.fontSize, shadowLayer.angle);
-    if (offset && L.shadowColor != 0 && !emptyPath) {
-      L.offset = *offset;
-      window = ShadowWindow(textPath.ControlBounds(), w, h, *offset,
-                            shadowLayer.blur.effect.Radius());
-    }
-  }
-
-  const OuterStrokeLayer& outerLayer = style.outerStroke;
-  std::optional<PixelSize> reduced;
-  if (outerLayer.paint.enabled != 0 && outerLayer.paint.width != 0 && !emptyPath) {
-    L.outerColor = PaintColor(outerLayer.paint);
-    if (L.outerColor != 0) reduced = ReducedSize(w, h, outerLayer.blur.radius);
-  }
-  const StrokeLayer& strokeLayer = style.stroke;
-  const bool paintStroke = strokeLayer.paint.enabled != 0 && strokeLayer.paint.width != 0 &&
-                           !emptyPath && (L.strokeColor = PaintColor(strokeLayer.paint)) != 0;
-
-  const int threads = request.threads != 0 ? std::clamp(request.threads, 1, 2)
-                      : int64_t{w} * h >= kTwoThreadsFrom ? 2
-                                                          : 1;
-
-  // The fill and the shadow's blur.
-  auto fillAndShadow = [&] {
-    if (!L.paintFace && !window) return;
-    L.fill = AlphaMask::Create(w, h);
-    if (!L.fill) {
-      L.complete = false;
-      return;
-    }
-    platform::FillPathMask(*L.fill, textPath, platform::Matrix::Identity());
-    if (!window) return;
-    const size_t count = static_cast<size_t>(window->width) * static_cast<size_t>(window->height);
-    L.shadowMemory = platform::ZeroedPages::Allocate(count * sizeof(uint16_t));
-    if (!L.shadowMemory) {
-      L.complete = false;
-      return;
-    }
-    auto* shadow = static_cast<uint16_t*>(L.shadowMemory->Data());
-    platform::BlurEffect& blur = shadowLayer.blur.effect;
-    blur.FreeAuxiliaryData();
-    if (blur.ApplyWide(*L.fill, window->x, window->y, window->width, window->height, shadow) !=
-        platform::Status::Ok) {
-      return;
-    }
-    L.shadow = shadow;
-    L.window = *window;
-  };
-
-  // The stroke, and the outer stroke on its reduced mask under a world
-  // transform that scales the path down by the radius.
-  auto strokes = [&](platform::raster::Workers* workers) {
-    if (reduced) {
-      L.outer = AlphaMask::Create(reduced->width, reduced->height);
-      if (!L.outer) L.complete = false;
-      if (L.outer) {
-        const float inverse = 1.0f / outerLayer.blur.radius;
-        platform::Pen pen(0xFF000000, LayerLength(outerLayer.paint.width, request.fontSize));
-        pen.SetLineJoin(platform::LineJoin::Round);
-        platform::StrokePathMask(*L.outer, textPath, pen,
-                                 platform::Matrix::Scale(inverse, inverse));
-        L.stretch.emplace(*L.outer, w, h);
-      }
-    }
-    if (paintStroke) {
-      L.stroke = AlphaMask::Create(w, h);
-      if (!L.stroke) L.complete = false;
-      if (L.stroke) {
-        platform::Pen pen(0xFF000000, LayerLength(strokeLayer.paint.width, request.fontSize));
-        pen.SetLineJoin(platform::LineJoin::Round);
-        platform::StrokePathMask(*L.stroke, textPath, pen, platform::Matrix::Identity(), workers);
-      }
-    }
-  };
-
-  {
-    platform::raster::Workers workers(threads);
-    workers.Submit(fillAndShadow);
-    strokes(&workers);
-    workers.Wait();
-    // A layer whose work ran out of memory is incomplete.
-    if (workers.Failed()) L.complete = false;
-  }
-  for (Layers::Band& band : L.bands) {
-    if (L.stretch && !L.stretch->OneToOne()) {
-      band.outerRow.resize(static_cast<size_t>(w));
-      L.stretch->Prepare(band.cursor);
-    }
-  }
-  if (!L.paintFace) {
-    // The fill served only the shadow, which now has its own copy.
-    L.fill.reset();
-  }
-  LayerStack stack(std::move(layers));
-  stack.threads_ = threads;
-  return stack;
-}
-
-void LayerStack::BlendOnto(uint32_t* pixels, size_t strideBytes) const {
-  Composite(reinterpret_cast<uint8_t*>(pixels), strideBytes, false);
-}
-
-void LayerStack::WriteStraight(uint8_t* dest, size_t strideBytes) const {
-  Composite(dest, strideBytes, true);
-}
-
-void LayerStack::Composite(uint8_t* pixels, size_t strideBytes, bool straight) const {
+void LayerStack::Write(uint8_t* pixels, size_t strideBytes, PixelForm form) const {
   if (pixels == nullptr || !layers_) return;
   const Layers& L = *layers_;
+  const bool straight = form == PixelForm::kStraight;
   const int32_t w = L.width;
 
   const bool shadowOn = L.shadow != nullptr;
@@ -327,8 +112,8 @@ void LayerStack::Composite(uint8_t* pixels, size_t strideBytes, bool straight) c
     platform::raster::CompositeRowStraight(row, dest);
   };
 
-  // Blended onto premultiplied pixels, each row is built in place, layer
-  // after layer over the columns the layer reaches.
+  // Premultiplied, each row is built in place, layer after layer over the
+  // columns the layer reaches.
   auto rows = [&](Layers::Band& band, int32_t y0, int32_t y1) {
     platform::raster::MaskStretch::Cursor& cursor = band.cursor;
     std::vector<float>& outerRow = band.outerRow;
@@ -338,7 +123,9 @@ void LayerStack::Composite(uint8_t* pixels, size_t strideBytes, bool straight) c
         straightRow(band, y, dest);
         continue;
       }
+      // Premultiplied output is built in place over a transparent row.
       uint32_t* row = reinterpret_cast<uint32_t*>(dest);
+      std::fill(row, row + w, 0u);
       const int32_t bgRight = L.background != 0 && y < L.bgBottom ? L.bgRight : 0;
 
       // What lies below the layers: the background over the canvas.

@@ -16,9 +16,11 @@
 // onto the canvas on its own, so the stroke and the face give exactly the
 // pixels of painting them in turn, and the shadow and the outer stroke differ
 // only where rounding the colour before the blur or the stretch would have
-// moved a level. It runs in bands of rows and writes each pixel once: either
-// blended over premultiplied pixels in place, or as straight ARGB into a
-// separate destination such as the reply, the conversion done on the way.
+// moved a level. It runs in bands of rows over a transparent canvas and
+// writes each pixel of the destination once, premultiplied or as straight
+// ARGB (such as the reply), the conversion done on the way.
+//
+// The masks are built in layer_masks.cpp, the pass is in layer_stack.cpp.
 //
 // Large pictures use two threads (platform/raster/workers.h): the fill and
 // the shadow's blur on one while the other widens the stroke, then both scan
@@ -34,6 +36,7 @@
 #include "platform/alpha_mask.h"
 #include "platform/raster/resample.h"
 #include "render/layer_math.h"
+#include "render/pixel_form.h"
 #include "request/style_info.h"
 
 namespace calligo::platform {
@@ -47,7 +50,6 @@ namespace calligo::render {
 struct LayerRequest {
   int32_t width = 0;   // of the target, pixels
   int32_t height = 0;
-  bool drawBackground = true;
   int32_t canvasWidth = 0;  // the background's rectangle (0, 0, canvasWidth, canvasHeight)
   int32_t canvasHeight = 0;
   int32_t fontSize = 0;
@@ -64,9 +66,9 @@ inline constexpr int64_t kTwoThreadsFrom = int64_t{1} << 20;
 class LayerStack {
  public:
   // Scans and blurs every layer of `style` that paints, for a target of the
-  // request's size. The shadow's effect keeps its scratch, as after any
-  // application. nullopt for a target without area.
-  static std::optional<LayerStack> Build(const platform::Path& textPath, StyleInfo& style,
+  // request's size; the style is only read. nullopt for a target without
+  // area.
+  static std::optional<LayerStack> Build(const platform::Path& textPath, const StyleInfo& style,
                                          const LayerRequest& request);
 
   LayerStack(LayerStack&&) noexcept;
@@ -80,21 +82,17 @@ class LayerStack {
   // left out, as any failed step draws nothing.
   bool Complete() const;
 
-  // Blends every layer over the premultiplied pixels at `pixels` (rows
-  // `strideBytes` apart, 4-byte aligned), as painting them onto that canvas
-  // would.
-  void BlendOnto(uint32_t* pixels, size_t strideBytes) const;
-  // Writes the layers over a transparent canvas as straight ARGB words into
-  // `dest` (rows `strideBytes` apart, any alignment); pixels that nothing
-  // paints read 0x00FFFFFF. Each destination byte is written once, and
-  // nothing is allocated (but a thread, where two are used and one can be
+  // Writes the layers over a transparent canvas into `dest` (rows
+  // `strideBytes` apart, any alignment) as ARGB words of `form`: straight,
+  // where pixels that nothing paints read 0x00FFFFFF, or premultiplied,
+  // where they read 0. Each destination byte is written once, and nothing
+  // is allocated (but a thread, where two are used and one can be
   // started). One pass at a time per stack: the passes share its scratch.
-  void WriteStraight(uint8_t* dest, size_t strideBytes) const;
+  void Write(uint8_t* dest, size_t strideBytes, PixelForm form) const;
 
  private:
   struct Layers;
   explicit LayerStack(std::unique_ptr<Layers> layers);
-  void Composite(uint8_t* pixels, size_t strideBytes, bool straight) const;
 
   std::unique_ptr<Layers> layers_;
   int32_t width_ = 0;

@@ -1,18 +1,25 @@
 #pragma once
-// A request's picture, painted but not yet written out: Render's road up to
-// its last pass. The caller chooses where and when the pixels go, so a reply
-// area can be written once, band by band, straight from the layers.
+// A request's picture, painted but not yet written out. The engine's last
+// two operations make it: Render turns the measured text into its path,
+// ComposeLayers paints the path's layers (and the final blur over them).
+// Picture::Write then puts the pixels wherever the caller wants them, once:
+// a reply area band by band, a bitmap, a caller's buffer.
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
 
+#include "engine/lum_text_base.h"
 #include "platform/bitmap.h"
+#include "platform/blur_effect.h"
 #include "render/layer_stack.h"
+#include "render/pixel_form.h"
+#include "request/font_info.h"
+#include "request/layout_info.h"
+#include "request/style_info.h"
 
-namespace calligo {
-class CLumTextBase;
+namespace calligo::platform {
+class Path;
 }
 
 namespace calligo::render {
@@ -22,19 +29,19 @@ class Picture {
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
   // False when memory ran out for any part of the picture (a layer, the
-  // canvas of the final blur): WriteStraight then writes it without that part.
+  // canvas of the final blur): Write then writes it without that part.
   bool Complete() const { return complete_; }
 
-  // Writes the picture as straight ARGB words into `dest`, rows `strideBytes`
-  // apart (any alignment): what Render would leave in a bitmap of this size,
-  // read out. Pixels that nothing painted read 0x00FFFFFF. Each byte is
-  // written once and nothing is allocated: this is the pass that can go
-  // straight into a reply.
-  void WriteStraight(uint8_t* dest, size_t strideBytes) const;
+  // The one painting step: writes the picture as ARGB words of `form` into
+  // `dest`, rows `strideBytes` apart (any alignment). Pixels that nothing
+  // painted read 0x00FFFFFF straight, 0 premultiplied. Each byte is written
+  // once and nothing is allocated: this is the pass that can go straight
+  // into a reply. A picture of a size that no bitmap may have writes nothing.
+  void Write(uint8_t* dest, size_t strideBytes, PixelForm form) const;
 
  private:
-  friend Picture RenderPicture(CLumTextBase& engine, std::u16string preparedText, int32_t width,
-                               int32_t height);
+  friend Picture ComposeLayers(const platform::Path& textPath, const LayerRequest& request,
+                               const StyleInfo& style, const platform::BlurEffect& finalBlur);
 
   int32_t width_ = 0;
   int32_t height_ = 0;
@@ -45,11 +52,17 @@ class Picture {
   std::optional<platform::Bitmap> blurred_;
 };
 
-// What engine.Render(preparedText, bitmap) paints into a transparent
-// width x height bitmap, kept for the final pass. A size that no bitmap may
-// have gives a picture that writes nothing; without a FontInfo or StyleInfo
-// the picture is transparent.
-Picture RenderPicture(CLumTextBase& engine, std::u16string preparedText, int32_t width,
-                      int32_t height);
+// The layers of `textPath` in `style` for a target of the request's size,
+// then `finalBlur` over the whole composited picture. The records are only
+// read: the blurs run on effects of their parameters.
+Picture ComposeLayers(const platform::Path& textPath, const LayerRequest& request,
+                      const StyleInfo& style, const platform::BlurEffect& finalBlur);
+
+// The measured text's picture, on a canvas of the measured size: its path
+// (BuildTextPath), then ComposeLayers with the font's size and the layout's
+// final blur. A canvas that no bitmap may have gives a picture that writes
+// nothing.
+Picture Render(const MeasuredText& measured, const FontInfo& font, const StyleInfo& style,
+               const LayoutInfo& layout);
 
 }  // namespace calligo::render

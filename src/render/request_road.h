@@ -1,22 +1,23 @@
 #pragma once
-// The whole road of one request through the engine, written once for every
-// caller (the host, the in-process road, tests and benchmarks):
+// The whole road of one request, written once for every caller (the host,
+// the library, tests and benchmarks):
 //
 //   SetAffixes(prefix, suffix) -> SetRequest(text, records) -> PrepareRequestText
-//   -> MeasureCanvas -> paint the canvas
+//   -> MeasureCanvas (FitToBox)      : the engine, giving a MeasuredText
+//   -> Render -> ComposeLayers       : render/, giving a Picture
+//   -> Picture::Write                : the pixels, once, where the caller wants them
 //
-// The caller decides how the canvas is painted: into a bitmap it makes
-// (`makeBitmap`, asked only once the canvas size is known, has area and is
-// within the pixel budget; without a bitmap, Render is called all the same and
-// draws nothing), or by its own step (`paint`), such as the host's picture
-// that is composited straight into the reply later.
+// The records are only read: what the request works out on the way (the
+// family used, the fit scales) travels in the measured value.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 
-#include "platform/bitmap.h"
+#include "engine/lum_text_base.h"
+#include "render/picture.h"
+#include "render/pixel_form.h"
 #include "request/font_info.h"
 #include "request/layout_info.h"
 #include "request/request_records.h"
@@ -24,37 +25,47 @@
 
 namespace calligo {
 
-class CLumTextBase;
-
-using MakeBitmap = std::function<std::optional<platform::Bitmap>(int32_t width, int32_t height)>;
-
-// The records are the engine's for the duration of the call: it writes back
-// the fields a request changes while it runs (the resolved face name, the
-// fit scales, `vertical` cleared for whole text).
 struct RoadRecords {
   const std::u16string& text;
   const std::u16string& prefix;
   const std::u16string& suffix;
-  FontInfo& font;
-  StyleInfo& style;
-  LayoutInfo& layout;
+  const FontInfo& font;
+  const StyleInfo& style;
+  const LayoutInfo& layout;
   const records::RequestExtensions* extensions = nullptr;  // none: the initial values
 };
 
-// The bitmap drawn into; nullopt when the canvas has no area, holds more than
-// `maxPixels`, or `makeBitmap` gave none.
-std::optional<platform::Bitmap> RunRequestRoad(const RoadRecords& records, int64_t maxPixels,
-                                               const MakeBitmap& makeBitmap);
+// The road's view of records read from a request stream.
+RoadRecords RoadOf(const RequestRecords& records);
 
-// The same for records read from a request stream.
-std::optional<platform::Bitmap> RunRequestRoad(RequestRecords& records, int64_t maxPixels,
-                                               const MakeBitmap& makeBitmap);
+// The engine's steps: the measured request. Its canvas is {0, 0} when the
+// request cannot be measured.
+MeasuredText MeasureRequest(const RoadRecords& records);
 
-// The road up to the measured canvas, then `paint(engine, preparedText,
-// width, height)` once the canvas has area and is within `maxPixels`, and its
-// answer; false without a call otherwise.
-using PaintCanvas = std::function<bool(CLumTextBase& engine, std::u16string preparedText,
-                                       int32_t width, int32_t height)>;
-bool RunRequestRoad(RequestRecords& records, int64_t maxPixels, const PaintCanvas& paint);
+// The road: measures the request and, once the canvas has area, holds at
+// most `maxPixels` pixels (and no more than a bitmap may) and
+// `accept(width, height)` agrees, renders its picture and hands it to
+// `paint`, whose answer it returns; false without a call otherwise.
+using AcceptCanvas = std::function<bool(int32_t width, int32_t height)>;
+using PaintPicture = std::function<bool(const render::Picture& picture)>;
+bool RunRequestRoad(const RoadRecords& records, int64_t maxPixels, const AcceptCanvas& accept,
+                    const PaintPicture& paint);
+
+// Where a width x height picture goes: rows `strideBytes` apart (at least 4
+// x width bytes; any alignment), in `form`. Null pixels stop the road.
+struct PixelTarget {
+  uint8_t* pixels = nullptr;
+  size_t strideBytes = 0;
+  PixelForm form = PixelForm::kStraight;
+};
+using PlacePixels = std::function<PixelTarget(int32_t width, int32_t height)>;
+
+// The road into memory the caller gives: `place(width, height)` is asked
+// once the canvas is known (as for RunRequestRoad), and every pixel of the
+// target is written once. True when the picture was painted in full; false
+// when there is no canvas, `place` gave no pixels, or memory ran out for
+// part of the picture, and then nothing at all is written. Starts the
+// platform first (platform::Startup).
+bool PaintRequest(const RoadRecords& records, int64_t maxPixels, const PlacePixels& place);
 
 }  // namespace calligo

@@ -3,16 +3,16 @@
 // frame's corner at the margin, scaled by a fit mode about that corner so the
 // margin stays whole on every side.
 
-#include <string_view>
-
+#include "engine/lum_text_base.h"
 #include "platform/path.h"
-
-namespace calligo {
-class CLumTextBase;
-}
+#include "request/font_info.h"
+#include "request/layout_info.h"
 
 namespace calligo::render {
 
-void AddWholeTextPath(const CLumTextBase& engine, std::u16string_view text, platform::Path& path);
+// Appends the measured whole text's outlines, set as it was measured
+// (`measured.wholeText`), to `path`.
+void AddWholeTextPath(const MeasuredText& measured, const FontInfo& font, const LayoutInfo& layout,
+                      platform::Path& path);
 
 }  // namespace calligo::render

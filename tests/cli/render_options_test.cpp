@@ -15,6 +15,7 @@
 #include "cli/request_json.h"
 #include "cli_test_util.h"
 #include "client/stream_writer.h"
+#include "support/seed.h"
 
 namespace calligo::cli {
 namespace {
@@ -221,7 +222,7 @@ TEST(RenderOptions, RandomCommandLinesEndInARequestOrAMessage) {
       "-", ":", "::::", "red:", "#", "0x", "1e39", "-2147483649", "nan", "wrap:0x0", "scale:1x1", "x",
       ",", "1,", "\xC3", "none", "",
   };
-  const uint32_t seed = std::random_device{}();
+  const uint32_t seed = calligo::testing::TestSeed();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
   for (int round = 0; round < 2000; ++round) {

@@ -12,6 +12,7 @@
 
 #include "cli/request_json.h"
 #include "client/stream_writer.h"
+#include "support/seed.h"
 
 namespace calligo::cli {
 namespace {
@@ -212,7 +213,7 @@ TEST(RequestStream, EveryShortStreamIsRefusedNamingTheField) {
 }
 
 TEST(RequestStream, RandomBytesDecodeOrRefuse) {
-  const uint32_t seed = std::random_device{}();
+  const uint32_t seed = calligo::testing::TestSeed();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
   const std::vector<uint8_t> valid = client::EncodeRequest(EveryFieldSet());

@@ -4,14 +4,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/lum_text_base.h"
 #include "engine/measure_chars.h"
 #include "engine_test_util.h"
+#include "platform/font.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
+#include "platform/region.h"
+#include "platform/string_format.h"
 #include "support/pinned_fonts.h"
 
 namespace calligo {
@@ -30,10 +34,39 @@ TEST(MeasuringCopyTest, StandInsForUnitsAboveU0080) {
   EXPECT_EQ(MeasuringCopy(u"\xDC00\xD800"), u"\u6211\u6211");
 }
 
-TEST(MeasuringCopyTest, BatchesOf32) {
-  EXPECT_EQ(MeasureBatchCount(0), 1u);
-  EXPECT_EQ(MeasureBatchCount(40), 2u);
-  EXPECT_EQ(MeasureBatchCount(64), 3u);  // the third is empty
+// Reading the layout's cells gives, to the last bit, the bounds that a
+// one-unit character range gives, for every unit: lines, line breaks, a
+// surrogate pair, more units than a format takes ranges.
+TEST(MeasureCharacterCells, EqualOneUnitRanges) {
+  calligo::testing::PinTestFonts();
+  platform::Startup();
+  const platform::FontFamily family = platform::FontFamily::FromName(u"DejaVu Sans");
+  ASSERT_TRUE(family.IsValid());
+  const platform::Font font(family, 37.3f, platform::FontStyleRegular);
+  std::u16string text = u"Ag \u6211\r\nx\U0001F600y\r";
+  while (text.size() < 80) text += u"Wide words, \u6211\u6211. ";
+  for (bool vertical : {false, true}) {
+    SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+    platform::StringFormat format;
+    format.SetAlign(platform::StringAlignmentCenter);
+    if (vertical) format.SetFlags(platform::StringFormatFlagsDirectionVertical);
+    const platform::Graphics graphics = platform::Graphics::ForMeasuring();
+    const RectF layout{0, 0, 3000, 3000};
+    std::vector<RectF> cells;
+    ASSERT_EQ(graphics.MeasureCharacterCells(text, font, layout, format, &cells),
+              platform::Status::Ok);
+    ASSERT_EQ(cells.size(), text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+      platform::StringFormat one = format;
+      const platform::CharacterRange range{static_cast<int32_t>(i), 1};
+      one.SetMeasurableCharacterRanges({&range, 1});
+      platform::Region region;
+      ASSERT_EQ(graphics.MeasureCharacterRanges(text, font, layout, one, {&region, 1}),
+                platform::Status::Ok);
+      const RectF want = region.GetBounds();
+      EXPECT_TRUE(std::memcmp(&cells[i], &want, sizeof want) == 0) << "unit " << i;
+    }
+  }
 }
 
 TEST(MeasuringCopyTest, SanitizeMeasuredBox) {
@@ -113,18 +146,21 @@ class EngineMeasureTest : public ::testing::Test {
     layout.margin = 0;
   }
 
-  // SetRequest, PrepareText, MeasureCanvas on a fresh engine.
+  // SetRequest, PrepareText, MeasureCanvas on a fresh engine; the measured
+  // value is kept in `measured`, its text in `prepared`.
   CanvasSize Measure(const std::u16string& text) {
     engine = std::make_unique<CLumTextBase>();
     engine->SetRequest(text, &font, &style, &layout);
-    prepared = engine->PrepareText();
-    return engine->MeasureCanvas(prepared);
+    measured = engine->MeasureCanvas(engine->PrepareText());
+    prepared = measured.preparedText;
+    return measured.canvas;
   }
 
   FontInfo font;
   StyleInfo style;
   LayoutInfo layout;
   std::unique_ptr<CLumTextBase> engine;
+  MeasuredText measured;
   std::u16string prepared;
 };
 
@@ -132,21 +168,21 @@ TEST_F(EngineMeasureTest, OneBoxPerUnitInBatches) {
   for (size_t n : {1u, 31u, 32u, 40u, 64u, 65u}) {
     SCOPED_TRACE(n);
     const CanvasSize canvas = Measure(std::u16string(n, u'x'));
-    ASSERT_EQ(engine->charBoxes.size(), n + 1);
+    ASSERT_EQ(measured.boxes.size(), n + 1);
     EXPECT_GT(canvas.width, 1);
     for (size_t i = 0; i < n; ++i) {
-      ASSERT_FALSE(IsEmptyBox(engine->charBoxes[i])) << "box " << i;
+      ASSERT_FALSE(IsEmptyBox(measured.boxes[i])) << "box " << i;
       if (i > 0) {
-        EXPECT_GT(engine->charBoxes[i].x, engine->charBoxes[i - 1].x) << "box " << i;
+        EXPECT_GT(measured.boxes[i].x, measured.boxes[i - 1].x) << "box " << i;
       }
     }
-    EXPECT_TRUE(IsEmptyBox(engine->charBoxes[n])) << "the closing CR";
+    EXPECT_TRUE(IsEmptyBox(measured.boxes[n])) << "the closing CR";
   }
 }
 
 TEST_F(EngineMeasureTest, NonAsciiMeasuresFullWidth) {
   Measure(u"\u00E9\u6211\u0080\U0001F600");
-  const CharBoxList& b = engine->charBoxes;
+  const CharBoxList& b = measured.boxes;
   ASSERT_EQ(b.size(), 6u);
   EXPECT_FLOAT_EQ(b[0].width, b[1].width);
   EXPECT_FLOAT_EQ(b[3].width, b[1].width) << "the pair's high half";
@@ -159,9 +195,9 @@ TEST_F(EngineMeasureTest, NonAsciiMeasuresFullWidth) {
 TEST_F(EngineMeasureTest, LeadingLineBreakKeepsTheCornerAtTheOrigin) {
   layout.lineSpacing = 0;
   Measure(u"ab");
-  const RectF oneLine = engine->charBoxes[0];
+  const RectF oneLine = measured.boxes[0];
   Measure(u"\r\nab");
-  const RectF secondLine = engine->charBoxes[2];
+  const RectF secondLine = measured.boxes[2];
   EXPECT_FLOAT_EQ(secondLine.x, oneLine.x);
   EXPECT_GT(secondLine.y, oneLine.y + 0.5f * 40) << "not shifted up to the origin";
 }
@@ -194,27 +230,28 @@ TEST_F(EngineMeasureTest, SpacingAddsExactlyToTheCanvas) {
   }
 }
 
+// The family used travels in the measured value; the record keeps the name
+// it was given.
 TEST_F(EngineMeasureTest, MissingFaceFallsBack) {
   font.faceName = u"No Such Family 1234";
   const CanvasSize canvas = Measure(u"ab");
-  EXPECT_EQ(Show(font.faceName), Show(kDefaultFaceName));
+  EXPECT_EQ(Show(measured.faceName), Show(kDefaultFaceName));
+  EXPECT_EQ(Show(font.faceName), Show(u"No Such Family 1234"));
   EXPECT_GT(canvas.width, 1);
 }
 
 TEST_F(EngineMeasureTest, NothingToMeasure) {
-  // An empty prepared text fails measuring; the canvas fields keep their values.
+  // An empty prepared text, or an engine without all its records, gives no
+  // canvas.
   engine = std::make_unique<CLumTextBase>();
   engine->SetRequest(u"", &font, &style, &layout);
-  engine->canvasWidth = 7;
-  std::u16string empty;
-  EXPECT_EQ(engine->MeasureCanvas(empty), CanvasSize{});
-  EXPECT_EQ(engine->canvasWidth, 7);
+  EXPECT_EQ(engine->MeasureCanvas(u"").canvas, CanvasSize{});
 
   CLumTextBase unbound;
-  std::u16string text = u"ab\r";
-  EXPECT_EQ(unbound.MeasureCanvas(text), CanvasSize{});
+  const std::u16string text = u"ab\r";
+  EXPECT_EQ(unbound.MeasureCanvas(text).canvas, CanvasSize{});
   engine->SetRequest(u"ab", &font, nullptr, &layout);
-  EXPECT_EQ(engine->MeasureCanvas(text), CanvasSize{});
+  EXPECT_EQ(engine->MeasureCanvas(text).canvas, CanvasSize{});
 }
 
 TEST_F(EngineMeasureTest, WrapIntoTheBox) {
@@ -227,10 +264,10 @@ TEST_F(EngineMeasureTest, WrapIntoTheBox) {
   const CanvasSize canvas = Measure(text);
   EXPECT_EQ(Show(prepared), Show(u"\u6211\u6211\u6211\u6211\r\n\u6211\u6211\u6211\u6211\r\n"
                                  u"\u6211\u6211\r"));
-  EXPECT_EQ(engine->charBoxes.size(), prepared.size());
+  EXPECT_EQ(measured.boxes.size(), prepared.size());
   EXPECT_LE(canvas.width, 4.2f * 40 + 1);
-  EXPECT_EQ(layout.scaleX, 1.0f);
-  EXPECT_EQ(layout.scaleY, 1.0f);
+  EXPECT_EQ(measured.scaleX, 1.0f);
+  EXPECT_EQ(measured.scaleY, 1.0f);
 
   // Stretch mode 2: the height takes the box's exactly.
   layout.stretchMode = 2;
@@ -243,7 +280,7 @@ TEST_F(EngineMeasureTest, JustifiedLinesSpanTheBox) {
   layout.boxWidth = 4.2f * 40 / 10;
   layout.alignment = kAlignJustify;
   const CanvasSize canvas = Measure(std::u16string(10, u'\u6211'));
-  const CharBoxList& b = engine->charBoxes;
+  const CharBoxList& b = measured.boxes;
   ASSERT_EQ(b.size(), 15u);
   EXPECT_NEAR(b[3].x + b[3].width - b[0].x, 4.2f * 40, 1e-3);   // stretched
   EXPECT_NEAR(b[13].x - (b[12].x + b[12].width), 0, 1e-3);    // the last line is not
@@ -285,7 +322,7 @@ TEST_F(EngineMeasureTest, ArrangedBoxesStayOnTheCanvas) {
     layout.boxHeight = 30;
     const CanvasSize canvas = Measure(c.text);
     ASSERT_GT(canvas.width, 1);
-    const CharBoxList& b = engine->charBoxes;
+    const CharBoxList& b = measured.boxes;
     ASSERT_EQ(b.size(), prepared.size());
 
     // Lines by the unit index of their first box: extents along the line.
@@ -323,6 +360,38 @@ TEST_F(EngineMeasureTest, ArrangedBoxesStayOnTheCanvas) {
       }
     }
   }
+}
+
+// Measuring only reads the records: whatever a request works out (the fit
+// scales, whole text laid out horizontally) travels in the measured value,
+// so the same records measure the same way again.
+TEST_F(EngineMeasureTest, RecordsAreOnlyRead) {
+  font.faceName = u"No Such Family 1234";
+  layout.wholeText = 1;
+  layout.vertical = 1;
+  layout.fitMode = 1;
+  layout.boxWidth = 3;
+  layout.boxHeight = 3;
+  layout.scaleX = 0.25f;
+  layout.scaleY = 0.75f;
+  auto measure = [&] {
+    CLumTextBase engine;
+    engine.SetRequest(u"ab\r\ncd", &font, &style, &layout);
+    return engine.MeasureCanvas(engine.PrepareRequestText());
+  };
+  const MeasuredText first = measure();
+  EXPECT_EQ(Show(font.faceName), Show(u"No Such Family 1234"));
+  EXPECT_EQ(layout.vertical, 1);
+  EXPECT_EQ(layout.scaleX, 0.25f);
+  EXPECT_EQ(layout.scaleY, 0.75f);
+  EXPECT_FALSE(first.vertical);
+  EXPECT_LT(first.scaleX, 1.0f);
+  const MeasuredText second = measure();
+  EXPECT_EQ(Show(second.preparedText), Show(first.preparedText));
+  EXPECT_EQ(second.boxes, first.boxes);
+  EXPECT_EQ(second.canvas, first.canvas);
+  EXPECT_EQ(second.scaleX, first.scaleX);
+  EXPECT_EQ(second.scaleY, first.scaleY);
 }
 
 }  // namespace

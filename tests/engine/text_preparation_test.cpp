@@ -157,8 +157,39 @@ TEST_F(TextPreparationTest, RequestTextAppliesTheWholeTextRules) {
     CLumTextBase engine;
     engine.SetRequest(u"L1\r\nL2\r\nL3", &font, &style, &layout);
     EXPECT_EQ(Show(engine.PrepareRequestText()), Show(c.prepared));
-    EXPECT_EQ(layout.vertical, c.verticalAfter);
+    // The engine works on in that direction; the record keeps what it asked.
+    EXPECT_EQ(engine.settings.vertical, c.verticalAfter);
+    EXPECT_EQ(layout.vertical, c.vertical);
   }
+}
+
+TEST(SplitAtDelimiter, Examples) {
+  const struct {
+    std::u16string text;
+    std::u16string delimiter;
+    std::vector<std::u16string> pieces;
+  } cases[] = {
+      {u" a \r\n b \r\n c ", u"\r\n", {u"a", u"b", u" c "}},
+      {u"no delimiter ", u"\r\n", {u"no delimiter "}},
+      {u"", u"\r\n", {u""}},
+      {u"\r\n\r\n", u"\r\n", {u"", u"", u""}},
+      {u"x\r\n", u"\r\n", {u"x", u""}},
+      {u"\u3000全角\u3000\r\nb", u"\r\n", {u"全角", u"b"}},
+      {u"a, b,c", u",", {u"a", u"b", u"c"}},
+      {u"lone\rCR\nLF", u"\r\n", {u"lone\rCR\nLF"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.pieces.size()));
+    EXPECT_EQ(SplitAtDelimiter(c.text, c.delimiter), c.pieces);
+  }
+}
+
+TEST(SplitAtDelimiter, WholeTextLineReversal) {
+  // The closing CR is no part of the last line: no lone CR before its CR LF.
+  EXPECT_EQ(ReverseLineOrder(u"L1\r\nL2\r\nL3\r"), u"L3\r\nL2\r\nL1\r\n");
+  EXPECT_EQ(ReverseLineOrder(u"one\r"), u"one\r\n");
+  // A lone CR inside a line stays.
+  EXPECT_EQ(ReverseLineOrder(u"a\rb\r\nc\r"), u"c\r\na\rb\r\n");
 }
 
 }  // namespace

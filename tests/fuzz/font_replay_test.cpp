@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fuzz/font_entry.h"
+#include "support/seed.h"
 
 namespace calligo {
 namespace {
@@ -47,8 +48,7 @@ TEST(FontFuzzRegressions, PinnedFontsWholeCutAndBent) {
       "/usr/share/fonts/truetype/liberation2/LiberationSerif-Italic.ttf",
       "/usr/share/fonts/truetype/dejavu/DejaVuMathTeXGyre.ttf",
   };
-  const uint32_t seed = std::random_device{}();
-  std::cout << "[ seed ] " << seed << "\n";
+  const uint32_t seed = calligo::testing::TestSeed();
   std::mt19937 random(seed);
   for (const char* file : fonts) {
     SCOPED_TRACE(file);

@@ -17,22 +17,20 @@
 #include "client/shared_block.h"
 #include "client/stream_writer.h"
 #include "hostile/host_launch.h"
+#include "support/blocks.h"
 #include "support/pinned_fonts.h"
+#include "support/requests.h"
 
 namespace calligo::hostile {
 namespace {
 
 using client::Request;
 
-constexpr uint32_t kUntouched = 0xC0FFEE00;
+using testing::kUntouched;
 constexpr size_t kBlockBytes = size_t{1} << 20;
 
 std::vector<uint8_t> SmallStream() {
-  Request r;
-  r.text = u"Hi";
-  r.fontInfo = {u"Liberation Sans", 24, 0, 0};
-  r.layoutInfo.margin = 4;
-  return client::EncodeRequest(r);
+  return client::EncodeRequest(testing::TextRequest(u"Hi", u"Liberation Sans", 24, 4));
 }
 
 TEST(BlockNames, RefusedWithTheBlockUnchanged) {

@@ -32,7 +32,10 @@
 #include "client/stream_writer.h"
 #include "host/request_run.h"
 #include "hostile/host_launch.h"
+#include "support/blocks.h"
 #include "support/pinned_fonts.h"
+#include "support/requests.h"
+#include "support/seed.h"
 
 namespace calligo::hostile {
 namespace {
@@ -43,29 +46,14 @@ using client::Request;
 using client::SharedBlock;
 using client::StreamWriter;
 using Clock = std::chrono::steady_clock;
+using testing::BlockFor;
+using testing::kUntouched;
+using testing::LayeredRequest;
+using testing::TestSeed;
 
-constexpr uint32_t kUntouched = 0xC0FFEE00;
 // Bytes of a block compared before and after; larger blocks stay sparse
 // beyond it.
 constexpr size_t kCheckedBytes = size_t{16} << 20;
-
-// Half-transparent shadow and outer stroke over a stroke and a face: a layer
-// painted twice, or a picture torn, shows in the pixels.
-Request Layered() {
-  Request r;
-  r.text = u"Ag字\r\nWy";
-  r.fontInfo = {u"Liberation Sans", 40, 0, 0};
-  auto& s = r.styleInfo;
-  s.face.paint = {1, 0xC0FF2000, 0, 0, 0, {}};
-  s.stroke.paint = {1, 0x9000A0FF, 0, 0, 24, {}};
-  s.outerStroke.paint = {1, 0x80FF0000, 0, 0, 40, {}};
-  s.outerStroke.blur.radius = 2;
-  s.shadow.paint = {1, 0x80000000, 0, 0, 30, {}};
-  s.shadow.angle = 45;
-  s.shadow.blur.radius = 3;
-  r.layoutInfo.margin = 6;
-  return r;
-}
 
 // A text long enough to keep the host busy for many seconds.
 Request HundredThousandCharacters(int32_t charsPerLine, bool styled) {
@@ -83,10 +71,6 @@ Request HundredThousandCharacters(int32_t charsPerLine, bool styled) {
     r.styleInfo.shadow.blur.radius = 3;
   }
   return r;
-}
-
-size_t BlockFor(size_t streamBytes, int64_t replyPixels) {
-  return std::max(8 + streamBytes, kReplyHeaderBytes + 4 * static_cast<size_t>(replyPixels));
 }
 
 // What the caller writes: the request stream, either whole or written into
@@ -198,7 +182,7 @@ constexpr size_t kManyStopsBlockBytes = 28 * size_t{kManyStops} + (size_t{1} << 
 StreamFiller ManyStops() {
   return [](std::span<uint8_t> area) {
     constexpr int32_t kStops = kManyStops;
-    Request r = Layered();
+    Request r = LayeredRequest();
     StreamWriter head;
     head.WriteString(r.text, r.charWidth);
     head.WriteFontInfo(r.fontInfo, r.charWidth);
@@ -270,7 +254,7 @@ std::vector<NoReplyCase> NoReplyCases() {
     cases.push_back(std::move(c));
   }
   {
-    const std::vector<uint8_t> stream = client::EncodeRequest(Layered());
+    const std::vector<uint8_t> stream = client::EncodeRequest(LayeredRequest());
     NoReplyCase c{"a second host: the block is locked", Whole(stream),
                   BlockFor(stream.size(), 1 << 20), {}};
     c.lockHeld = true;
@@ -358,7 +342,7 @@ TEST(BlockSafety, NoRoomInSharedMemoryLeavesTheBlockAsItWas) {
   calligo::testing::PinTestFonts();
   // A canvas of about 650 x 660 pixels: a reply of 1.7 MB against 1 MiB of
   // room, in a block of 8 MiB.
-  Request r = Layered();
+  Request r = LayeredRequest();
   r.fontInfo.size = 200;
   r.layoutInfo.margin = 150;
   const std::vector<uint8_t> stream = client::EncodeRequest(r);
@@ -392,15 +376,7 @@ TEST(BlockSafety, NoRoomInSharedMemoryLeavesTheBlockAsItWas) {
 
 // ---------------------------------------------------------------------------
 // Disturbances at random moments, seeded (the seed is printed; set
-// CALLIGO_TEST_SEED to repeat a run).
-
-uint32_t Seed() {
-  const char* fixed = std::getenv("CALLIGO_TEST_SEED");
-  const uint32_t seed = fixed ? static_cast<uint32_t>(std::strtoul(fixed, nullptr, 10))
-                              : std::random_device{}();
-  std::cout << "[ seed     ] CALLIGO_TEST_SEED=" << seed << "\n";
-  return seed;
-}
+// CALLIGO_TEST_SEED to repeat a run; support/seed.h).
 
 // The standard disturbed request: its stream, its expected picture, and how
 // long one undisturbed host run on it takes here (checked on the way).
@@ -416,7 +392,7 @@ struct Subject {
 Subject LayeredSubject() {
   calligo::testing::PinTestFonts();
   Subject s;
-  Request r = Layered();
+  Request r = LayeredRequest();
   r.text = u"Ag字Wy\r\nAg字Wy\r\nAg字Wy";
   r.fontInfo.size = 120;
   r.layoutInfo.finalBlur.radius = 3;
@@ -454,7 +430,7 @@ std::chrono::microseconds RandomMoment(std::mt19937& random, std::chrono::micros
 TEST(BlockSafety, KilledAtARandomMomentLeavesTheBlockOrACompleteReply) {
   const Subject s = LayeredSubject();
   ASSERT_GT(s.runTime.count(), 0);
-  std::mt19937 random(Seed());
+  std::mt19937 random(TestSeed());
   const int kRuns = Runs(30);
   const int signals[] = {SIGTERM, SIGINT, SIGHUP, SIGKILL};
   int counts[4] = {};  // untouched, reply, cut short in the final pass
@@ -510,7 +486,7 @@ TEST(BlockSafety, TwoHostsOnOneBlockGiveOneCorrectReply) {
 // host may give no reply, but never status 1 over a torn picture.
 TEST(BlockSafety, ShrunkAndRegrownBlockNeverGivesATornReply) {
   const Subject s = LayeredSubject();
-  std::mt19937 random(Seed());
+  std::mt19937 random(TestSeed());
   int replies = 0;
   const int kRuns = Runs(20);
   for (int run = 0; run < kRuns; ++run) {

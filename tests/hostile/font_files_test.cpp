@@ -29,7 +29,9 @@
 #include "client/shared_block.h"
 #include "client/stream_writer.h"
 #include "hostile/host_launch.h"
+#include "support/blocks.h"
 #include "support/pinned_fonts.h"
+#include "support/requests.h"
 
 namespace calligo::hostile {
 namespace {
@@ -38,7 +40,6 @@ namespace fs = std::filesystem;
 using client::Image;
 using client::Request;
 
-constexpr uint32_t kUntouched = 0xC0FFEE00;
 constexpr size_t kBlockBytes = size_t{32} << 20;
 const fs::path kDejaVu = "/usr/share/fonts/truetype/dejavu";
 
@@ -148,13 +149,10 @@ struct Served {
 
 Served Serve(const Request& request) {
   const std::vector<uint8_t> stream = client::EncodeRequest(request);
-  std::optional<client::SharedBlock> block = client::SharedBlock::Create(kBlockBytes);
+  std::optional<client::SharedBlock> block = testing::BlockWithStream(stream, kBlockBytes);
   EXPECT_TRUE(block);
   if (!block) return {};
   std::span<uint8_t> bytes = block->Bytes();
-  block->SetWord(0, kUntouched);
-  block->SetWord(4, static_cast<uint32_t>(stream.size()));
-  std::copy(stream.begin(), stream.end(), bytes.begin() + 8);
   Served out;
   const auto start = std::chrono::steady_clock::now();
   out.end = RunHostLimited({block->Name()}, -1, kBlockBytes);
@@ -167,12 +165,11 @@ Served Serve(const Request& request) {
 }
 
 Request TextIn(std::u16string text, std::u16string family, bool bold, bool italic) {
-  Request r;
-  r.text = std::move(text);
-  r.fontInfo = {std::move(family), 48, italic ? 1 : 0, bold ? 1 : 0};
+  Request r = testing::TextRequest(std::move(text), std::move(family), 48, 8);
+  r.fontInfo.italic = italic ? 1 : 0;
+  r.fontInfo.bold = bold ? 1 : 0;
   r.styleInfo.face.paint.color = 0xFF202020;
   r.styleInfo.stroke.paint = {1, 0xFFFF0000, 0, 0, 10, {}};
-  r.layoutInfo.margin = 8;
   return r;
 }
 

@@ -25,6 +25,7 @@
 #include "client/stream_writer.h"
 #include "host/request_run.h"
 #include "hostile/host_launch.h"
+#include "support/blocks.h"
 #include "support/pinned_fonts.h"
 
 namespace calligo::hostile {
@@ -36,6 +37,7 @@ using client::PaintInfo;
 using client::Request;
 using client::SharedBlock;
 using client::StreamWriter;
+using testing::BlockFor;
 
 constexpr uint32_t kUntouched = 0xC0FFEE00;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -46,10 +48,6 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr size_t kCheckedBytes = size_t{16} << 20;
 
 enum class Expect { Either, Reply, NoReply };
-
-size_t BlockFor(size_t streamBytes, int64_t replyPixels = int64_t{1} << 20) {
-  return std::max(8 + streamBytes, kReplyHeaderBytes + 4 * static_cast<size_t>(replyPixels));
-}
 
 // Every layer on, a box to fit into and a colour stop, so that each slot
 // below reaches code that uses it.

@@ -14,6 +14,7 @@
 #include "client/stream_writer.h"
 #include "host/request_run.h"
 #include "hostile/host_launch.h"
+#include "support/blocks.h"
 #include "support/pinned_fonts.h"
 
 namespace calligo::hostile {
@@ -45,11 +46,8 @@ TEST(QuadraticWork, SqueezedTextUnderAWidePenEndsPromptly) {
     SCOPED_TRACE(std::to_string(characters) + " characters");
     const std::vector<uint8_t> stream = client::EncodeRequest(SqueezedWidePen(characters));
     const size_t blockBytes = kReplyHeaderBytes + 4 * (size_t{1} << 20);
-    std::optional<SharedBlock> block = SharedBlock::Create(blockBytes);
+    std::optional<SharedBlock> block = calligo::testing::BlockWithStream(stream, blockBytes, 0);
     ASSERT_TRUE(block);
-    block->SetWord(0, 0);
-    block->SetWord(4, static_cast<uint32_t>(stream.size()));
-    std::copy(stream.begin(), stream.end(), block->Bytes().begin() + 8);
 
     const HostEnd end = RunHostLimited({block->Name()}, -1, blockBytes);
     ASSERT_NE(end.ending, Ending::TimedOut) << "the host did not end within the time-out";

@@ -10,13 +10,15 @@
 #include <limits>
 #include <vector>
 
-#include "engine/lum_text_base.h"
 #include "platform/bitmap.h"
 #include "platform/blur_effect.h"
 #include "platform/graphics.h"
 #include "platform/paint.h"
 #include "platform/path.h"
 #include "platform/raster/box_blur.h"
+#include "reference_painter.h"
+#include "render/picture.h"
+#include "render/pixel_form.h"
 #include "request/font_info.h"
 #include "request/layout_info.h"
 #include "request/style_info.h"
@@ -45,27 +47,26 @@ struct Composer {
   FontInfo font;
   LayoutInfo layout;
   RectF shape = kRect;
-  int32_t drawBackground = 1;
-  int32_t applyFinalBlur = 1;
-  StyleInfo* styleOverride = nullptr;
-  FontInfo* fontOverride = nullptr;
 
-  // Premultiplied pixels of a kWidth x kHeight canvas painted with `style`.
-  std::vector<uint32_t> Run(StyleInfo& style) {
-    CLumTextBase engine;
-    engine.fontInfo = &font;
-    engine.styleInfo = &style;
-    engine.layoutInfo = &layout;
-    engine.canvasWidth = kWidth;
-    engine.canvasHeight = kHeight;
-    auto bitmap = platform::Bitmap::Create(kWidth, kHeight);
-    if (!bitmap) return {};
-    platform::Graphics graphics = platform::Graphics::FromImage(&*bitmap);
+  // The picture of `shape` in `style` on a kWidth x kHeight canvas.
+  render::Picture Picture(const StyleInfo& style) const {
     platform::Path path(platform::FillMode::Winding);
     path.AddRectangle(shape);
-    engine.ComposeLayers(&path, &graphics, &*bitmap, drawBackground, applyFinalBlur,
-                         styleOverride, fontOverride);
-    return {bitmap->Pixels(), bitmap->Pixels() + kWidth * kHeight};
+    render::LayerRequest request;
+    request.width = kWidth;
+    request.height = kHeight;
+    request.canvasWidth = kWidth;
+    request.canvasHeight = kHeight;
+    request.fontSize = font.size;
+    return render::ComposeLayers(path, request, style, layout.finalBlur.effect);
+  }
+
+  // Its premultiplied pixels.
+  std::vector<uint32_t> Run(const StyleInfo& style) const {
+    std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight, 0xDEADBEEFu);
+    Picture(style).Write(reinterpret_cast<uint8_t*>(pixels.data()), kWidth * sizeof(uint32_t),
+                         PixelForm::kPremultiplied);
+    return pixels;
   }
 };
 
@@ -108,11 +109,6 @@ TEST(ComposeLayers, SwitchedOffOrEmptyLayersPaintNothing) {
        [](StyleInfo& s, Composer&) {
          s.face.paint.enabled = 1;
          s.face.hollow = 1;
-       }},
-      {"background with drawBackground 0",
-       [](StyleInfo& s, Composer& c) {
-         s.background.paint.enabled = 1;
-         c.drawBackground = 0;
        }},
       {"colour with alpha 0",
        [](StyleInfo& s, Composer&) {
@@ -203,7 +199,7 @@ TEST(ComposeLayers, OpaqueFaceOverOpaqueStroke) {
   ASSERT_FALSE(pixels.empty());
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
-      SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
+      SCOPED_TRACE(::testing::Message() << "pixel " << x << "," << y);
       const uint32_t p = At(pixels, x, y);
       if (InsideRect(x, y)) {
         EXPECT_EQ(p, 0xFFFF0000u);
@@ -221,32 +217,19 @@ TEST(ComposeLayers, HalfTransparentFaceReadsBackExactly) {
   constexpr uint32_t kColor = 0x80FF00FF;
   StyleInfo style = BareStyle();
   style.face.paint = {1, kColor, 0, 0, 0, {}};
-  CLumTextBase engine;
-  FontInfo font;
-  LayoutInfo layout;
-  engine.fontInfo = &font;
-  engine.styleInfo = &style;
-  engine.layoutInfo = &layout;
-  auto bitmap = platform::Bitmap::Create(kWidth, kHeight);
-  ASSERT_TRUE(bitmap);
-  platform::Graphics graphics = platform::Graphics::FromImage(&*bitmap);
-  platform::Path path(platform::FillMode::Winding);
-  path.AddRectangle(kRect);
-  engine.ComposeLayers(&path, &graphics, &*bitmap, 1, 1, nullptr, nullptr);
-
-  platform::BitmapData data;
-  ASSERT_EQ(bitmap->LockBits(&data), platform::Status::Ok);
+  const render::Picture picture = Composer{}.Picture(style);
+  std::vector<uint32_t> premultiplied(static_cast<size_t>(kWidth) * kHeight);
+  std::vector<uint32_t> straight(premultiplied.size());
+  picture.Write(reinterpret_cast<uint8_t*>(premultiplied.data()), kWidth * 4,
+                PixelForm::kPremultiplied);
+  picture.Write(reinterpret_cast<uint8_t*>(straight.data()), kWidth * 4, PixelForm::kStraight);
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
-      const uint32_t straight =
-          reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(data.scan0) +
-                                            static_cast<size_t>(y) * data.stride)[x];
-      SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
-      EXPECT_EQ(straight, InsideRect(x, y) ? kColor : 0x00FFFFFFu);
-      EXPECT_EQ(bitmap->Pixels()[y * kWidth + x], InsideRect(x, y) ? 0x80800080u : 0u);
+      SCOPED_TRACE(::testing::Message() << "pixel " << x << "," << y);
+      EXPECT_EQ(straight[y * kWidth + x], InsideRect(x, y) ? kColor : 0x00FFFFFFu);
+      EXPECT_EQ(premultiplied[y * kWidth + x], InsideRect(x, y) ? 0x80800080u : 0u);
     }
   }
-  bitmap->UnlockBits();
 }
 
 TEST(ComposeLayers, ShadowAloneIsTheFaceShiftedByItsOffset) {
@@ -264,7 +247,7 @@ TEST(ComposeLayers, ShadowAloneIsTheFaceShiftedByItsOffset) {
   const std::vector<uint32_t> face = composer.Run(faceOnly);
   ASSERT_FALSE(AllTransparent(face));
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "width " << c.width << " angle " << c.angle);
+    SCOPED_TRACE(::testing::Message() << "width " << c.width << " angle " << c.angle);
     StyleInfo style = BareStyle();
     style.shadow.paint = {1, kColor, 0, 0, c.width, {}};
     style.shadow.angle = c.angle;
@@ -393,7 +376,7 @@ TEST(ComposeLayers, BlurredShadowWithinOneLevelOfTheWholeBitmapReference) {
   for (uint32_t color : {0x80102030u, 0xC0306090u, 0xFF2080F0u}) {
     int offOracle = 0, referenceOffOracle = 0;
     for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << std::hex << color << std::dec << " angle " << c.angle
+      SCOPED_TRACE(::testing::Message() << std::hex << color << std::dec << " angle " << c.angle
                                       << " radius " << c.radius);
       StyleInfo style = BareStyle();
       style.shadow.paint = {1, color, 0, 0, c.width, {}};
@@ -425,7 +408,7 @@ TEST(ComposeLayers, BlurredShadowWithinOneLevelOfTheWholeBitmapReference) {
         }
       }
     }
-    SCOPED_TRACE(testing::Message() << std::hex << color);
+    SCOPED_TRACE(::testing::Message() << std::hex << color);
     EXPECT_EQ(offOracle, 0);
     EXPECT_GT(referenceOffOracle, 0);
   }
@@ -475,7 +458,7 @@ TEST(ComposeLayers, ShadowAndOuterStrokeBlendAsSeparateDraws) {
 TEST(ComposeLayers, OuterStrokeWithinOneLevelOfTheStretchedColour) {
   for (uint32_t color : {0xFFFFD040u, 0xC040A0FFu, 0xFF000000u}) {
     for (float radius : {1.5f, 2.0f, 3.0f}) {
-      SCOPED_TRACE(testing::Message() << std::hex << color << std::dec << " radius " << radius);
+      SCOPED_TRACE(::testing::Message() << std::hex << color << std::dec << " radius " << radius);
       StyleInfo style = BareStyle();
       style.outerStroke.paint = {1, color, 0, 0, 40, {}};
       style.outerStroke.blur.SetRadius(radius);
@@ -519,7 +502,7 @@ TEST(ComposeLayers, OuterStrokeRadiusOneIsTheStrokeDrawnOneToOne) {
   EXPECT_NE(soft, stroke);
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
-      SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
+      SCOPED_TRACE(::testing::Message() << "pixel " << x << "," << y);
       const double d = DistanceToOutline(x, y);
       if (d < 1.0) {
         EXPECT_GT(Alpha(At(soft, x, y)), 128u);
@@ -556,9 +539,10 @@ TEST(ComposeLayers, FinalBlurKeepsTotalAlphaAndSpreadsIt) {
   EXPECT_GT(Alpha(At(after, 24, 10)), 0u);  // two pixels above the rectangle
   EXPECT_LT(Alpha(At(after, 14, 12)), 255u);  // its corner
 
-  // Without the final-blur flag the layout's blur is not applied.
-  blurred.applyFinalBlur = 0;
-  EXPECT_EQ(blurred.Run(style), before);
+  // A blur radius the effect refuses leaves it at its earlier radius, 0.
+  Composer refused;
+  refused.layout.finalBlur.SetRadius(300.0f);
+  EXPECT_EQ(refused.Run(style), before);
 }
 
 TEST(ComposeLayers, BackgroundAloneFillsEveryPixel) {
@@ -567,28 +551,6 @@ TEST(ComposeLayers, BackgroundAloneFillsEveryPixel) {
   const std::vector<uint32_t> pixels = Composer{}.Run(style);
   ASSERT_EQ(pixels.size(), static_cast<size_t>(kWidth * kHeight));
   for (uint32_t p : pixels) ASSERT_EQ(p, 0xFF336699u);
-  // The layer's own path is left holding the canvas rectangle.
-  EXPECT_EQ(style.background.path.ControlBounds(), (RectF{0, 0, kWidth, kHeight}));
-}
-
-TEST(ComposeLayers, OverridesReplaceStyleAndFontSize) {
-  StyleInfo engineStyle = BareStyle();
-  engineStyle.face.paint = {1, 0xFFFF0000, 0, 0, 0, {}};
-  StyleInfo override = BareStyle();
-  override.stroke.paint = {1, 0xFF0000FF, 0, 0, 300, {}};
-  FontInfo small;
-  small.size = 6;  // pen 6 px with width 300
-
-  Composer withOverride;
-  withOverride.styleOverride = &override;
-  withOverride.fontOverride = &small;
-  const std::vector<uint32_t> pixels = withOverride.Run(engineStyle);
-
-  StyleInfo direct = BareStyle();
-  direct.stroke.paint = {1, 0xFF0000FF, 0, 0, 20, {}};
-  Composer plain;
-  plain.font.size = 90;  // also a 6 px pen
-  EXPECT_EQ(pixels, plain.Run(direct));
 }
 
 // Pen widths far beyond the canvas, from products that overflow 32 bits,
@@ -607,28 +569,56 @@ TEST(ComposeLayers, HugePensCoverTheCanvas) {
   }
 }
 
-TEST(ComposeLayers, MissingInputsPaintNothing) {
+// An empty text path still gets its background.
+TEST(ComposeLayers, EmptyPathPaintsTheBackgroundOnly) {
   StyleInfo style = BareStyle();
   style.background.paint.enabled = 1;
-  FontInfo font;
-  CLumTextBase engine;
-  engine.fontInfo = &font;
-  engine.canvasWidth = kWidth;
-  engine.canvasHeight = kHeight;
-  auto bitmap = platform::Bitmap::Create(kWidth, kHeight);
-  ASSERT_TRUE(bitmap);
-  platform::Graphics graphics = platform::Graphics::FromImage(&*bitmap);
-  platform::Path path;
-  // No style of the engine's own: even an override is not painted.
-  engine.ComposeLayers(&path, &graphics, &*bitmap, 1, 1, &style, nullptr);
-  engine.styleInfo = &style;
-  engine.ComposeLayers(nullptr, &graphics, &*bitmap, 1, 1, nullptr, nullptr);
-  engine.ComposeLayers(&path, nullptr, &*bitmap, 1, 1, nullptr, nullptr);
-  engine.ComposeLayers(&path, &graphics, nullptr, 1, 1, nullptr, nullptr);
-  for (int i = 0; i < kWidth * kHeight; ++i) ASSERT_EQ(bitmap->Pixels()[i], 0u);
-  // An empty text path still gets its background.
-  engine.ComposeLayers(&path, &graphics, &*bitmap, 1, 1, nullptr, nullptr);
-  EXPECT_EQ(bitmap->Pixels()[0], 0xFF000000u);
+  style.face.paint.enabled = 1;
+  style.stroke.paint = {1, 0xFF0000FF, 0, 0, 20, {}};
+  render::LayerRequest request;
+  request.width = kWidth;
+  request.height = kHeight;
+  request.canvasWidth = kWidth / 2;
+  request.canvasHeight = kHeight;
+  request.fontSize = 100;
+  std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight, 0xDEADBEEFu);
+  render::ComposeLayers(platform::Path(), request, style, platform::BlurEffect())
+      .Write(reinterpret_cast<uint8_t*>(pixels.data()), kWidth * 4, PixelForm::kPremultiplied);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      ASSERT_EQ(At(pixels, x, y), x < kWidth / 2 ? 0xFF000000u : 0u) << x << "," << y;
+    }
+  }
+}
+
+// The background, the stroke and the face give exactly the pixels of the
+// reference painter, which paints them in turn onto a bitmap.
+TEST(ComposeLayers, SolidLayersMatchTheReferencePainter) {
+  struct Case {
+    const char* name;
+    uint32_t background, stroke, face;
+    int32_t strokeWidth;
+  };
+  const Case cases[] = {
+      {"opaque", 0xFFF0F0F0, 0xFF0000FF, 0xFFFF0000, 20},
+      {"half transparent", 0x40FFFFFF, 0x800000FF, 0xC0E03020, 35},
+      {"no background", 0, 0xFF102030, 0x80FFFF00, 11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StyleInfo style = BareStyle();
+    style.background.paint = {c.background != 0 ? 1 : 0, c.background, 0, 0, 0, {}};
+    style.stroke.paint = {1, c.stroke, 0, 0, c.strokeWidth, {}};
+    style.face.paint = {1, c.face, 0, 0, 0, {}};
+    Composer composer;
+    composer.shape = {13.3f, 11.6f, 20.5f, 10.7f};
+    platform::Path path(platform::FillMode::Winding);
+    path.AddRectangle(composer.shape);
+    const std::vector<uint32_t> want =
+        testing::PaintSolidLayers(path, style, composer.font.size, kWidth, kHeight);
+    ASSERT_FALSE(want.empty());
+    EXPECT_TRUE(composer.Run(style) == want);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The layers as coverage and their one pass: the same pixels with one thread
-// or two, written in place or as straight ARGB into a reply-like area, and
-// kept for a final pass (RenderPicture) or painted by Render at once.
+// or two, written premultiplied or as straight ARGB into a reply-like area,
+// and a picture's two forms with and without a final blur.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "platform/path.h"
 #include "render/layer_stack.h"
 #include "render/picture.h"
+#include "render/pixel_form.h"
 #include "request/font_info.h"
 #include "request/layout_info.h"
 #include "request/style_info.h"
@@ -85,11 +86,14 @@ TEST(LayerStack, OneThreadOrTwoGiveTheSamePixels) {
     const auto stack = render::LayerStack::Build(path, style, request);
     ASSERT_TRUE(stack);
     EXPECT_EQ(stack->Threads(), threads == 0 ? automatic : threads);
+    // Whatever the destination held before is written over.
     std::vector<uint32_t> pixels = Noise(static_cast<size_t>(w) * h, seed);
-    stack->BlendOnto(pixels.data(), w * sizeof(uint32_t));
+    stack->Write(reinterpret_cast<uint8_t*>(pixels.data()), w * sizeof(uint32_t),
+                 PixelForm::kPremultiplied);
     blended.push_back(std::move(pixels));
-    std::vector<uint32_t> straight(static_cast<size_t>(w) * h);
-    stack->WriteStraight(reinterpret_cast<uint8_t*>(straight.data()), w * sizeof(uint32_t));
+    std::vector<uint32_t> straight = Noise(static_cast<size_t>(w) * h, seed + 1);
+    stack->Write(reinterpret_cast<uint8_t*>(straight.data()), w * sizeof(uint32_t),
+                 PixelForm::kStraight);
     written.push_back(std::move(straight));
   }
   EXPECT_TRUE(blended[0] == blended[1]);
@@ -98,7 +102,7 @@ TEST(LayerStack, OneThreadOrTwoGiveTheSamePixels) {
   EXPECT_TRUE(written[0] == written[2]);
 }
 
-// Straight output is the blend over a transparent canvas, read out; rows may
+// Straight output is the premultiplied output read out; rows may
 // lie further apart than the picture is wide and start anywhere, and the
 // bytes between them are not touched.
 TEST(LayerStack, StraightOutputIsTheBlendOverTransparentReadOut) {
@@ -116,14 +120,15 @@ TEST(LayerStack, StraightOutputIsTheBlendOverTransparentReadOut) {
     request.fontSize = 100;
     const auto stack = render::LayerStack::Build(path, style, request);
     ASSERT_TRUE(stack);
-    std::vector<uint32_t> premultiplied(static_cast<size_t>(w) * h, 0);
-    stack->BlendOnto(premultiplied.data(), w * sizeof(uint32_t));
+    std::vector<uint32_t> premultiplied(static_cast<size_t>(w) * h, 0xDEADBEEFu);
+    stack->Write(reinterpret_cast<uint8_t*>(premultiplied.data()), w * sizeof(uint32_t),
+                 PixelForm::kPremultiplied);
 
     // Rows 4 * w + 9 bytes apart, starting one byte into the buffer: a
     // reply area need not be aligned.
     const size_t stride = static_cast<size_t>(w) * 4 + 9;
     std::vector<uint8_t> buffer(1 + stride * h, 0xA5);
-    stack->WriteStraight(buffer.data() + 1, stride);
+    stack->Write(buffer.data() + 1, stride, PixelForm::kStraight);
     bool sawTransparent = false, sawInk = false;
     ASSERT_EQ(buffer[0], 0xA5);
     for (int32_t y = 0; y < h; ++y) {
@@ -145,64 +150,52 @@ TEST(LayerStack, StraightOutputIsTheBlendOverTransparentReadOut) {
   }
 }
 
+// A measured line of text with every layer, optionally under a final blur.
 struct TextRequest {
   FontInfo font;
   StyleInfo style = EveryLayer();
   LayoutInfo layout;
-  CLumTextBase engine;
-  std::u16string prepared;
+  MeasuredText measured;
 
   explicit TextRequest(float finalBlur) {
     font.size = 40;
     style.background.paint.enabled = 0;
     layout.margin = 10.0f;
     layout.finalBlur.SetRadius(finalBlur);
+    CLumTextBase engine;
     engine.SetAffixes(u"", u"");
     engine.SetRequest(u"字Ab，好", &font, &style, &layout);
-    prepared = engine.PrepareText();
-    engine.MeasureCanvas(prepared);
+    measured = engine.MeasureCanvas(engine.PrepareText());
   }
 };
 
-TEST(RenderPicture, WritesWhatRenderPaints) {
+// A picture writes the same pixels in either form, with or without a final
+// blur (which keeps a composited canvas instead of the layers), into rows
+// that need not be aligned.
+TEST(Picture, StraightIsThePremultipliedReadOut) {
   for (float finalBlur : {0.0f, 1.5f}) {
     SCOPED_TRACE(finalBlur);
-    TextRequest a(finalBlur);
-    const int32_t w = a.engine.canvasWidth, h = a.engine.canvasHeight;
+    const TextRequest r(finalBlur);
+    const int32_t w = r.measured.canvas.width, h = r.measured.canvas.height;
     ASSERT_GT(w, 0);
-    auto bitmap = platform::Bitmap::Create(w, h);
-    ASSERT_TRUE(bitmap);
-    a.engine.Render(a.prepared, &*bitmap);
-    std::vector<uint32_t> want(static_cast<size_t>(w) * h);
-    bitmap->CopyStraightArgb(reinterpret_cast<uint8_t*>(want.data()), w * sizeof(uint32_t));
-
-    TextRequest b(finalBlur);
-    const render::Picture picture = render::RenderPicture(b.engine, b.prepared, w, h);
+    const render::Picture picture = render::Render(r.measured, r.font, r.style, r.layout);
+    ASSERT_TRUE(picture.Complete());
     EXPECT_EQ(picture.Width(), w);
     EXPECT_EQ(picture.Height(), h);
-    std::vector<uint32_t> got(static_cast<size_t>(w) * h, 0xDEADBEEF);
-    picture.WriteStraight(reinterpret_cast<uint8_t*>(got.data()), w * sizeof(uint32_t));
-    EXPECT_TRUE(got == want);
+    std::vector<uint32_t> premultiplied(static_cast<size_t>(w) * h, 0xDEADBEEF);
+    picture.Write(reinterpret_cast<uint8_t*>(premultiplied.data()), w * sizeof(uint32_t),
+                  PixelForm::kPremultiplied);
+    std::vector<uint8_t> straight(1 + static_cast<size_t>(w) * h * 4, 0xA5);
+    picture.Write(straight.data() + 1, w * sizeof(uint32_t), PixelForm::kStraight);
+    bool sawInk = false;
+    for (size_t i = 0; i < premultiplied.size(); ++i) {
+      uint32_t got;
+      std::memcpy(&got, straight.data() + 1 + 4 * i, sizeof got);
+      ASSERT_EQ(got, platform::Unpremultiply(premultiplied[i])) << "pixel " << i;
+      sawInk |= (premultiplied[i] >> 24) != 0;
+    }
+    EXPECT_TRUE(sawInk);
   }
-}
-
-TEST(RenderPicture, WithoutStyleOrFontItIsTransparent) {
-  TextRequest r(0.0f);
-  const int32_t w = 20, h = 10;
-  r.engine.styleInfo = nullptr;
-  std::vector<uint32_t> got(static_cast<size_t>(w) * h, 0xDEADBEEF);
-  render::RenderPicture(r.engine, r.prepared, w, h).WriteStraight(reinterpret_cast<uint8_t*>(got.data()), w * 4);
-  for (uint32_t p : got) ASSERT_EQ(p, 0x00FFFFFFu);
-  r.engine.styleInfo = &r.style;
-  r.engine.fontInfo = nullptr;
-  std::fill(got.begin(), got.end(), 0xDEADBEEF);
-  render::RenderPicture(r.engine, r.prepared, w, h).WriteStraight(reinterpret_cast<uint8_t*>(got.data()), w * 4);
-  for (uint32_t p : got) ASSERT_EQ(p, 0x00FFFFFFu);
-  // A size no bitmap may have writes nothing.
-  const render::Picture none = render::RenderPicture(r.engine, r.prepared, 0, h);
-  std::fill(got.begin(), got.end(), 0xDEADBEEF);
-  none.WriteStraight(reinterpret_cast<uint8_t*>(got.data()), w * 4);
-  for (uint32_t p : got) ASSERT_EQ(p, 0xDEADBEEFu);
 }
 
 }  // namespace

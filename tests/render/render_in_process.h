@@ -19,8 +19,8 @@ struct Request {
   LayoutInfo layout;
 };
 
-// Every mode, whole text included (the road clears `vertical` of `r` for
-// whole text). Nothing when the canvas has no area.
-std::optional<Image> RenderInProcess(Request& r);
+// Every mode, whole text included; the records are only read. Nothing when
+// the canvas has no area.
+std::optional<Image> RenderInProcess(const Request& r);
 
 }  // namespace calligo::testing

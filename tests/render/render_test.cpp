@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/lum_text_base.h"
-#include "platform/bitmap.h"
+#include "engine/whole_text.h"
+#include "render/picture.h"
 #include "request/font_info.h"
 #include "request/layout_info.h"
 #include "request/style_info.h"
@@ -42,18 +44,28 @@ struct Renderer {
     layout.margin = 0;  // whole text leaves half the margin free on each side
   }
 
+  // The measured value painting takes, made by hand: these boxes on a
+  // kWidth x kHeight canvas, the layout's own scales and direction.
+  MeasuredText Measured(std::u16string text) const {
+    MeasuredText m;
+    m.preparedText = std::move(text);
+    m.boxes = boxes;
+    m.canvas = {kWidth, kHeight};
+    m.scaleX = layout.scaleX;
+    m.scaleY = layout.scaleY;
+    m.faceName = font.faceName;
+    m.vertical = layout.vertical != 0;
+    m.wholeText = WholeTextSettingsFor(layout, records::RequestExtensions{});
+    return m;
+  }
+
+  // Premultiplied pixels of the picture.
   std::vector<uint32_t> Run(std::u16string text) {
-    CLumTextBase engine;
-    engine.fontInfo = &font;
-    engine.styleInfo = &style;
-    engine.layoutInfo = &layout;
-    engine.canvasWidth = kWidth;
-    engine.canvasHeight = kHeight;
-    engine.charBoxes = boxes;
-    auto bitmap = platform::Bitmap::Create(kWidth, kHeight);
-    if (!bitmap) return {};
-    engine.Render(std::move(text), &*bitmap);
-    return {bitmap->Pixels(), bitmap->Pixels() + kWidth * kHeight};
+    const render::Picture picture = render::Render(Measured(std::move(text)), font, style, layout);
+    std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight, 0xDEADBEEFu);
+    picture.Write(reinterpret_cast<uint8_t*>(pixels.data()), kWidth * sizeof(uint32_t),
+                  PixelForm::kPremultiplied);
+    return pixels;
   }
 };
 
@@ -72,40 +84,32 @@ Ink InkOf(const std::vector<uint32_t>& pixels) {
   return ink;
 }
 
-TEST(Render, WithoutFontOrBitmapNothingHappens) {
-  auto bitmap = platform::Bitmap::Create(4, 4);
-  ASSERT_TRUE(bitmap);
-  std::fill_n(bitmap->Pixels(), 16, 0xFF123456u);
-  CLumTextBase engine;
-  engine.Render(u"中\r", &*bitmap);  // no FontInfo: not even the clear
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(bitmap->Pixels()[i], 0xFF123456u);
-  FontInfo font;
-  engine.fontInfo = &font;
-  engine.Render(u"中\r", nullptr);
-}
-
-TEST(Render, ClearsToTransparentWhiteAndPaintsOnlyBackgroundForEmptyText) {
+TEST(Render, PaintsTransparentOrOnlyBackgroundForEmptyText) {
   Renderer r;
   const std::vector<uint32_t> cleared = r.Run(u"\r");
-  ASSERT_FALSE(cleared.empty());
   for (uint32_t p : cleared) ASSERT_EQ(p, 0u);
 
-  auto bitmap = platform::Bitmap::Create(kWidth, kHeight);
-  ASSERT_TRUE(bitmap);
-  std::fill_n(bitmap->Pixels(), kWidth * kHeight, 0xFF123456u);
-  CLumTextBase engine;
-  engine.fontInfo = &r.font;
-  engine.styleInfo = &r.style;
-  engine.layoutInfo = &r.layout;
-  engine.charBoxes = {kNone};
-  engine.Render(u"\r", &*bitmap);
-  platform::BitmapData data;
-  ASSERT_EQ(bitmap->LockBits(&data), platform::Status::Ok);
-  EXPECT_EQ(data.scan0[0], 0x00FFFFFFu);
-  bitmap->UnlockBits();
+  Renderer straight;
+  const render::Picture picture = render::Render(straight.Measured(u"\r"), straight.font,
+                                                 straight.style, straight.layout);
+  std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight, 0xFF123456u);
+  picture.Write(reinterpret_cast<uint8_t*>(pixels.data()), kWidth * sizeof(uint32_t),
+                PixelForm::kStraight);
+  for (uint32_t p : pixels) ASSERT_EQ(p, 0x00FFFFFFu);
 
   r.style.background.paint = {1, 0xFF808080, 0, 0, 0, {}};
   for (uint32_t p : r.Run(u"\r")) ASSERT_EQ(p, 0xFF808080u);
+}
+
+// A canvas that no bitmap may have gives a picture that writes nothing.
+TEST(Render, CanvasWithoutAreaWritesNothing) {
+  Renderer r;
+  MeasuredText m = r.Measured(u"中\r");
+  m.canvas = {0, kHeight};
+  const render::Picture picture = render::Render(m, r.font, r.style, r.layout);
+  std::vector<uint32_t> pixels(16, 0xFF123456u);
+  picture.Write(reinterpret_cast<uint8_t*>(pixels.data()), 16, PixelForm::kStraight);
+  for (uint32_t p : pixels) ASSERT_EQ(p, 0xFF123456u);
 }
 
 // Each drawable box receives exactly its own character, centred in it; a
