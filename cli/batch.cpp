@@ -51,7 +51,7 @@
 #include "platform/platform.h"
 #include "output_format.h"
 #include "png_file.h"
-#include "request_json.h"
+#include "calligo/request_json.h"
 #include "subcommand.h"
 
 namespace calligo::cli {
