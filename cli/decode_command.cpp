@@ -12,6 +12,7 @@
 #include "commands.h"
 #include "exit_codes.h"
 #include "files.h"
+#include "input_file.h"
 #include "subcommand.h"
 
 namespace calligo::cli {
@@ -28,11 +29,11 @@ int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return done->exitCode;
   }
 
-  std::string why;
-  const std::optional<std::string> bytes = ReadFile(input, why);
+  InputFailure failure;
+  const std::optional<std::string> bytes = ReadInputFile(input, failure);
   if (!bytes) {
-    err << "calligo decode: cannot read " << Quoted(input) << ": " << why << "\n";
-    return kExitFile;
+    err << "calligo decode: cannot read " << Quoted(input) << ": " << failure.message << "\n";
+    return failure.exitCode;
   }
   std::span<const uint8_t> stream(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
   if (block) {

@@ -11,6 +11,7 @@
 #include "commands.h"
 #include "exit_codes.h"
 #include "files.h"
+#include "input_file.h"
 #include "subcommand.h"
 
 namespace calligo::cli {
@@ -27,11 +28,11 @@ int RunEncode(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return done->exitCode;
   }
 
-  std::string why;
-  const std::optional<std::string> json = ReadFile(input, why);
+  InputFailure failure;
+  const std::optional<std::string> json = ReadInputFile(input, failure);
   if (!json) {
-    err << "calligo encode: cannot read " << Quoted(input) << ": " << why << "\n";
-    return kExitFile;
+    err << "calligo encode: cannot read " << Quoted(input) << ": " << failure.message << "\n";
+    return failure.exitCode;
   }
   client::Request request;
   std::vector<std::string> notes;

@@ -3,8 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iostream>
-#include <iterator>
 
 namespace calligo::cli {
 
@@ -15,21 +13,6 @@ std::string WriteFile(const std::string& path, std::span<const uint8_t> bytes) {
   file.close();
   if (!file) return "write failed";
   return {};
-}
-
-std::optional<std::string> ReadFile(const std::string& path, std::string& why) {
-  if (path == "-") return std::string(std::istreambuf_iterator<char>(std::cin), {});
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    why = std::strerror(errno);
-    return std::nullopt;
-  }
-  std::string bytes(std::istreambuf_iterator<char>(in), {});
-  if (in.bad()) {
-    why = "read failed";
-    return std::nullopt;
-  }
-  return bytes;
 }
 
 }  // namespace calligo::cli

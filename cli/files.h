@@ -12,9 +12,6 @@ namespace calligo::cli {
 // Empty on success, otherwise the system's reason.
 std::string WriteFile(const std::string& path, std::span<const uint8_t> bytes);
 
-// The file's bytes ("-": standard input); nullopt with the reason in `why`.
-std::optional<std::string> ReadFile(const std::string& path, std::string& why);
-
 // "text" in double quotes, for messages.
 inline std::string Quoted(std::string_view s) {
   std::string quoted;

@@ -32,7 +32,8 @@ int RunFonts(const std::vector<std::string>& args, std::ostream& out, std::ostre
   std::string pattern;
   app.add_option("PATTERN", pattern, "part of a family name");
   app.footer(
-      "Fonts come from fontconfig, plus the folders in CALLIGO_FONT_DIRS (':'-separated).\n"
+      "Fonts come from fontconfig, plus the folders in CALLIGO_FONT_DIRS and the files in\n"
+      "CALLIGO_FONT_FILES (both ':'-separated).\n"
       "CALLIGO_FONT_SUBSTITUTES='name=family1,family2;name2=...' adds or replaces substitutes.\n\n" +
       std::string(kExitCodesHelp));
   if (const std::optional<ParseOutcome> done = ParseSubcommand(app, "calligo fonts", args)) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 
+#include "atomic_file.h"
 #include "calligo/library.h"
 #include "calligo/text_codec.h"
 #include "canvas.h"
@@ -90,7 +91,7 @@ FittedRender FitIntoCanvas(const RenderCommand& c, client::Request request, Rend
 
 // Empty on success, otherwise the system's reason.
 std::string WriteOutput(const RenderCommand& c, std::span<const uint8_t> bytes, std::ostream& out) {
-  if (c.output != "-") return WriteFile(c.output, bytes);
+  if (c.output != "-") return pictures::WriteFileAtomically(c.output, bytes);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   out.flush();
   return out ? std::string() : std::string("write failed");
@@ -133,8 +134,8 @@ int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   if (c.output.empty() && c.rawPath.empty()) return kExitOk;
 
-  // A font given by its file: the host looks in that file's folder too.
-  if (!c.fontFolder.empty()) AddFontFolder(c.fontFolder);
+  // A font given by its file: the host adds that file to the installed fonts.
+  if (!c.fontFile.empty()) AddFontFile(c.fontFile);
   WarnAboutFont(r, err);
   // On a canvas, a flat background fills the whole canvas and the text is
   // laid over it; drawn into the picture too, a colour that is not opaque
@@ -194,7 +195,10 @@ int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     picture = PlaceOnCanvas(picture, c.canvasWidth, c.canvasHeight, c.gravity, canvasColor);
   }
   std::string why;
-  const std::vector<uint8_t> bytes = EncodeImage(picture, c.format, c.quality, why);
+  const int pngLevel = c.pngLevel >= 0 ? c.pngLevel
+                      : c.output == "-" ? pictures::kPngFastLevel
+                                        : pictures::kPngDefaultLevel;
+  const std::vector<uint8_t> bytes = EncodeImage(picture, c.format, c.quality, why, pngLevel);
   if (bytes.empty()) {
     err << "calligo render: -o: " << Quoted(c.output) << ": " << why << "\n";
     return kExitFile;
