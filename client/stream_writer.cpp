@@ -6,6 +6,7 @@
 #include <span>
 
 #include "calligo/record_fields.h"
+#include "calligo/request_trailer.h"
 
 namespace calligo::client {
 
@@ -146,6 +147,32 @@ void StreamWriter::WriteStyleInfo(const StyleInfo& s, CharWidth width) {
 void StreamWriter::WriteRequest(const Request& r) {
   FieldWriter v(*this, r.charWidth);
   records::VisitRequest(v, static_cast<const records::RequestRecords&>(r));
+  if (!(r.extensions == records::RequestExtensions{})) WriteTrailer(r.extensions);
+}
+
+void StreamWriter::WriteTrailer(const records::RequestExtensions& e) {
+  std::vector<uint8_t> members;
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) members.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  auto member = [&](const uint8_t (&tag)[4], const void* payload, size_t size) {
+    members.insert(members.end(), tag, tag + 4);
+    put32(static_cast<uint32_t>(size));
+    const auto* p = static_cast<const uint8_t*>(payload);
+    members.insert(members.end(), p, p + size);
+  };
+  if (e.wrapAt != records::kWrapAtCells) {
+    uint8_t mode[4];
+    const auto v = static_cast<uint32_t>(e.wrapAt);
+    for (int i = 0; i < 4; ++i) mode[i] = static_cast<uint8_t>(v >> (8 * i));
+    member(trailer::kTagWrap, mode, 4);
+  }
+  if (!e.language.empty()) member(trailer::kTagLanguage, e.language.data(), e.language.size());
+  if (!e.features.empty()) member(trailer::kTagFeatures, e.features.data(), e.features.size());
+  Put(trailer::kMagic, 4);
+  WriteUInt32(trailer::kVersion);
+  WriteUInt32(static_cast<uint32_t>(members.size()));
+  Put(members.data(), members.size());
 }
 
 std::vector<uint8_t> EncodeRequest(const Request& request) {

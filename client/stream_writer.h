@@ -1,7 +1,8 @@
 #pragma once
 // Writes the request stream the host reads: little-endian 32-bit slots and
 // length-prefixed strings, text, FontInfo, StyleInfo, LayoutInfo, prefix,
-// suffix. An all-default request with empty 8-bit strings is 273 bytes.
+// suffix, and the trailer of extensions when there are any. An all-default
+// request with empty 8-bit strings is 273 bytes.
 
 #include <cstdint>
 #include <string>
@@ -35,7 +36,10 @@ class StreamWriter {
   void WriteColorStop(const ColorStop& s);
   void WritePaintInfo(const PaintInfo& p);
   void WriteStyleInfo(const StyleInfo& s, CharWidth width);
+  // The records, then the trailer when an extension is not at its initial
+  // value (calligo/request_trailer.h).
   void WriteRequest(const Request& r);
+  void WriteTrailer(const records::RequestExtensions& e);
 
   const std::vector<uint8_t>& Bytes() const { return bytes_; }
   std::vector<uint8_t> Take() { return std::move(bytes_); }

@@ -66,6 +66,7 @@ std::optional<client::Image> RenderInProcess(const client::Request& request, int
   RequestRecords records;
   RecordCopier copier(request.charWidth);
   records::VisitRequest(copier, request, records);
+  records.extensions = request.extensions;  // behind the fields, as the trailer is behind the suffix
   SyncBlurEffects(records);
   std::lock_guard lock(RendererLock());
   return PaintRecords(records, maxPixels);

@@ -34,7 +34,7 @@ test=(
   libgtest-dev libgmock-dev
   fonts-noto-cjk fonts-liberation2
   imagemagick bash-completion
-  python3-distributed
+  python3-distributed pango1.0-tools
 )
 bench=(
   libbenchmark-dev libcairo2-dev libass-dev hyperfine imagemagick git

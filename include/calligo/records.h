@@ -129,9 +129,27 @@ struct BasicStyleInfo {
 };
 using StyleInfo = BasicStyleInfo<>;
 
+// Where lines may wrap: in the cells of character mode (after a count of
+// units, or where the next cell passes the box), or at the Unicode line-break
+// opportunities. Whole-text mode always wraps at opportunities.
+enum WrapAt : int32_t {
+  kWrapAtCells = 0,
+  kWrapAtOpportunities = 1,
+};
+
+// Settings the record format has no slot for, carried in the request
+// trailer behind the suffix (calligo/request_trailer.h). At their initial
+// values no trailer is written and the request is exactly the record format.
+struct RequestExtensions {
+  int32_t wrapAt = kWrapAtCells;
+  std::string language;  // BCP 47 tag for shaping, both modes; empty: none
+  std::string features;  // OpenType features for whole text, "ss01,-liga,tnum"; empty: none
+  bool operator==(const RequestExtensions&) const = default;
+};
+
 // Everything one request stream carries, in stream order: text, FontInfo,
-// StyleInfo, LayoutInfo, prefix, suffix. Members in stream order, so they are
-// released in reverse.
+// StyleInfo, LayoutInfo, prefix, suffix, and the trailer's extensions.
+// Members in stream order, so they are released in reverse.
 template <class Style = StyleInfo, class Layout = LayoutInfo>
 struct BasicRequestRecords {
   std::u16string text;
@@ -140,6 +158,7 @@ struct BasicRequestRecords {
   Layout layoutInfo;
   std::u16string prefix;
   std::u16string suffix;
+  RequestExtensions extensions;
 };
 using RequestRecords = BasicRequestRecords<>;
 

@@ -1,6 +1,7 @@
 #include "engine/canvas.h"
 #include "engine/lum_text_base.h"
 #include "engine/rewrap.h"
+#include "engine/whole_text.h"
 #include "platform/graphics.h"
 
 namespace calligo {
@@ -26,6 +27,7 @@ bool CLumTextBase::FitToBox(std::u16string& text, SizeF& size, platform::Graphic
 
 CanvasSize CLumTextBase::MeasureCanvas(std::u16string& preparedText) {
   if (fontInfo == nullptr || styleInfo == nullptr || layoutInfo == nullptr) return {};
+  if (layoutInfo->wholeText != 0) return MeasureWholeTextCanvas(*this, preparedText).value_or(CanvasSize{});
   platform::Graphics graphics = platform::Graphics::ForMeasuring();
 
   ClearCharBoxes(charBoxes);

@@ -79,6 +79,7 @@ class CLumTextBase {
   FontInfo* fontInfo = nullptr;
   StyleInfo* styleInfo = nullptr;
   LayoutInfo* layoutInfo = nullptr;
+  records::RequestExtensions extensions;  // from the request trailer
   CharBoxList charBoxes;
 };
 

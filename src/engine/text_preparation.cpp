@@ -242,7 +242,9 @@ std::u16string CLumTextBase::PrepareRequestText() {
   if (layoutInfo == nullptr || layoutInfo->wholeText == 0) return PrepareText();
   const int32_t requestedVertical = layoutInfo->vertical;
   layoutInfo->vertical = 0;
-  std::u16string prepared = PrepareText();
+  // Whole text wraps in its layout, at line-break opportunities.
+  if (fontInfo == nullptr) return {};
+  std::u16string prepared = sourceText + kCR;
   return requestedVertical != 0 ? ReverseLineOrder(prepared) : prepared;
 }
 

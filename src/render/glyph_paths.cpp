@@ -4,14 +4,11 @@
 // Character mode places each character alone, centred in the box that
 // measurement gave its UTF-16 unit, so a box never receives more than its own
 // character; a surrogate pair is one character and goes whole into its high
-// unit's box. Whole-text mode lets the text layout place the whole prepared
-// text with the request's alignment in the canvas less half the margin on
-// each side, the room that character mode gives its boxes. In both modes fit
-// mode then scales the whole path about the canvas origin; whole-text mode
-// first lays the text out in that room taken back by the scale, so that the
-// scaled text fills the canvas it was measured for and keeps its margin.
+// unit's box; fit mode then scales the whole path about the canvas origin.
+// Whole-text mode lays the text out as it was measured (whole_text_path.h).
 
 #include "render/glyph_paths.h"
+#include "render/whole_text_path.h"
 
 #include <algorithm>
 #include <array>
@@ -68,25 +65,6 @@ constexpr std::array<std::u16string_view, 3> kBoldVerticalChars = {u"\u6DA6", u"
 
 }  // namespace
 
-platform::RectF WholeTextRectangle(int32_t canvasWidth, int32_t canvasHeight,
-                                   const LayoutInfo& layout) {
-  const float half = MarginShift(layout);
-  platform::RectF room{half, half, static_cast<float>(canvasWidth) - 2.0f * half,
-                       static_cast<float>(canvasHeight) - 2.0f * half};
-  if (layout.fitMode == 0) return room;
-  // A scale that cannot be undone (0, negative, not finite) leaves that axis as it is.
-  auto usable = [](float s) { return std::isfinite(s) && s > 0.0f; };
-  if (usable(layout.scaleX)) {
-    room.x /= layout.scaleX;
-    room.width /= layout.scaleX;
-  }
-  if (usable(layout.scaleY)) {
-    room.y /= layout.scaleY;
-    room.height /= layout.scaleY;
-  }
-  return room;
-}
-
 bool UsesDefaultFamily(std::u16string_view ch, std::u16string_view faceName, int32_t bold,
                        int32_t vertical) {
   if (ch == kYenSign) {
@@ -125,10 +103,8 @@ platform::Path BuildTextPath(CLumTextBase& engine, std::u16string_view text) {
 
   format.SetAlign(platform::StringAlignmentCenter);
   if (layout.wholeText != 0) {
-    format.SetAlign(layout.alignment);
-    textPath.AddString(text, family, style, emSize,
-                       WholeTextRectangle(engine.canvasWidth, engine.canvasHeight, layout),
-                       format);
+    AddWholeTextPath(engine, text, textPath);
+    return textPath;
   } else {
     const size_t count = std::min(engine.charBoxes.size(), text.size());
     for (size_t i = 0; i < count; ++i) {

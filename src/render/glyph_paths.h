@@ -1,7 +1,7 @@
 #pragma once
 // The text path of the prepared text, and its pieces: the special-font rule
 // (a few characters in a few fonts are drawn with the engine's default family
-// instead of the requested one) and the rectangle of whole-text mode.
+// instead of the requested one).
 
 #include <cstdint>
 #include <string_view>
@@ -18,8 +18,8 @@ namespace calligo::render {
 
 // The outlines of `text` (prepared and measured by `engine`) in the canvas's
 // pixel coordinates: each character centred in its box, or in whole-text
-// mode the whole text laid out in WholeTextRectangle; scaled by a fit mode;
-// empty without a FontInfo.
+// mode the whole text as measured; scaled by a fit mode; empty without a
+// FontInfo.
 platform::Path BuildTextPath(CLumTextBase& engine, std::u16string_view text);
 
 // True when `ch` (one UTF-16 unit) in the font named `faceName` is drawn with
@@ -30,11 +30,5 @@ platform::Path BuildTextPath(CLumTextBase& engine, std::u16string_view text);
 //    text is both bold and vertical.
 bool UsesDefaultFamily(std::u16string_view ch, std::u16string_view faceName, int32_t bold,
                        int32_t vertical);
-
-// The rectangle whole-text mode lays its text out in: the canvas less half
-// the margin on each side; with a fit mode, divided by the scale factors,
-// which the path is scaled by afterwards about the canvas origin.
-platform::RectF WholeTextRectangle(int32_t canvasWidth, int32_t canvasHeight,
-                                   const LayoutInfo& layout);
 
 }  // namespace calligo::render

@@ -13,6 +13,7 @@ namespace {
 template <typename Then>
 auto RunEngine(const RoadRecords& records, int64_t maxPixels, Then then) {
   CLumTextBase engine;
+  if (records.extensions != nullptr) engine.extensions = *records.extensions;
   engine.SetAffixes(records.prefix, records.suffix);
   engine.SetRequest(records.text, &records.font, &records.style, &records.layout);
   std::u16string prepared = engine.PrepareRequestText();
@@ -26,7 +27,8 @@ auto RunEngine(const RoadRecords& records, int64_t maxPixels, Then then) {
 
 RoadRecords RoadOf(RequestRecords& records) {
   return RoadRecords{records.text,      records.prefix,    records.suffix,
-                     records.fontInfo,  records.styleInfo, records.layoutInfo};
+                     records.fontInfo,  records.styleInfo, records.layoutInfo,
+                     &records.extensions};
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ struct RoadRecords {
   FontInfo& font;
   StyleInfo& style;
   LayoutInfo& layout;
+  const records::RequestExtensions* extensions = nullptr;  // none: the initial values
 };
 
 // The bitmap drawn into; nullopt when the canvas has no area, holds more than

@@ -1,6 +1,7 @@
 #include "request/record_readers.h"
 
 #include "request/request_records.h"
+#include "request/request_trailer.h"
 
 #include <algorithm>
 
@@ -100,8 +101,11 @@ bool ReadStyleInfo(RequestReader& r, StyleInfo& s) {
 bool ReadRequest(RequestReader& r, RequestRecords& q) {
   StreamFieldReader v(r);
   records::VisitRequest(v, q);
-  return Finish(v, {&q.styleInfo.outerStroke.blur, &q.styleInfo.shadow.blur,
-                    &q.layoutInfo.finalBlur});
+  if (!Finish(v, {&q.styleInfo.outerStroke.blur, &q.styleInfo.shadow.blur, &q.layoutInfo.finalBlur})) {
+    return false;
+  }
+  q.extensions = ReadRequestTrailer(r.Rest());
+  return true;
 }
 
 void SyncBlurEffects(RequestRecords& q) {

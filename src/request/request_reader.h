@@ -33,6 +33,8 @@ class RequestReader {
 
   size_t Position() const { return pos_; }
   size_t Remaining() const { return bytes_.size() - pos_; }
+  // The bytes not read yet.
+  std::span<const uint8_t> Rest() const { return bytes_.subspan(pos_); }
 
  private:
   bool Take(void* dest, size_t count);

@@ -1,6 +1,7 @@
 #pragma once
 // Everything one request stream carries, in stream order: text, FontInfo,
-// StyleInfo, LayoutInfo, prefix, suffix. Bytes behind the suffix are ignored.
+// StyleInfo, LayoutInfo, prefix, suffix, and the trailer behind the suffix
+// (calligo/request_trailer.h); other bytes behind the suffix are ignored.
 
 #include <string>
 
@@ -17,7 +18,8 @@ namespace calligo {
 using RequestRecords = records::BasicRequestRecords<StyleInfo, LayoutInfo>;
 
 // Reads the whole request. False when the stream ends early; the records are
-// then not to be used.
+// then not to be used. A missing or faulty trailer leaves the extensions at
+// their initial values and never fails the request.
 bool ReadRequest(RequestReader& reader, RequestRecords& records);
 
 // Sets each blur's effect from its radius, as reading does: for records whose

@@ -151,5 +151,39 @@ TEST(RequestFormatDoc, LengthPrefixTableMatchesWriterAndReader) {
   EXPECT_EQ(rows, 15);
 }
 
+
+// The trailer's worked example against the writer: wrap at opportunities,
+// Japanese, "-liga,ss01".
+TEST(RequestFormatDoc, TrailerExampleMatchesTheWriter) {
+  const std::string doc = Document();
+  size_t from = 0;
+  const std::string hex = Fenced(doc, "hex trailer", from);
+  ASSERT_FALSE(hex.empty());
+  client::StreamWriter writer;
+  writer.WriteTrailer({records::kWrapAtOpportunities, "ja", "-liga,ss01"});
+  const std::vector<uint8_t>& trailer = writer.Bytes();
+  std::istringstream lines(hex);
+  size_t covered = 0;
+  bool sawEnd = false;
+  for (std::string text; std::getline(lines, text);) {
+    SCOPED_TRACE(text);
+    const std::optional<DumpLine> dump = ParseDumpLine(text);
+    ASSERT_TRUE(dump);
+    if (dump->end) {
+      EXPECT_EQ(dump->offset, trailer.size());
+      sawEnd = true;
+      continue;
+    }
+    ASSERT_EQ(dump->offset, covered);
+    ASSERT_LE(covered + dump->bytes.size(), trailer.size());
+    EXPECT_EQ(std::vector<uint8_t>(trailer.begin() + covered,
+                                   trailer.begin() + covered + dump->bytes.size()),
+              dump->bytes);
+    covered += dump->bytes.size();
+  }
+  EXPECT_TRUE(sawEnd);
+  EXPECT_EQ(covered, trailer.size());
+}
+
 }  // namespace
 }  // namespace calligo

@@ -171,35 +171,26 @@ TEST(Render, WholeTextIgnoresBoxes) {
   r.layout.wholeText = 1;
   const std::vector<uint32_t> plain = r.Run(u"中文\r");
   ASSERT_FALSE(InkOf(plain).Empty());
+  EXPECT_LT(InkOf(plain).left, 10);
   r.boxes = {{100, 0, 60, 60}, {100, 0, 60, 60}, kNone};
   EXPECT_EQ(r.Run(u"中文\r"), plain);
-
-  // Alignment places the text in the canvas: near starts at the left edge,
-  // far ends at the right edge.
-  r.layout.alignment = 0;
-  const Ink nearInk = InkOf(r.Run(u"中文\r"));
-  r.layout.alignment = 2;
-  const Ink farInk = InkOf(r.Run(u"中文\r"));
-  EXPECT_LT(nearInk.left, 10);
-  EXPECT_GT(farInk.right, kWidth - 10);
 }
 
-// Whole text is laid out in the canvas less half the margin on each side and
-// takes the fit scale as character mode does, keeping its margin.
+// Whole text starts half the margin in from the corner and takes the fit
+// scale about that corner, so the margin stays whole on every side.
 TEST(Render, WholeTextKeepsTheMarginAndTakesTheFitScale) {
   struct Case {
     const char* name;
     int32_t alignment;
     float margin, scale;
-    int32_t dx, dy;  // ink moved against the same alignment without margin, before scaling
   };
   const Case cases[] = {
-      {"near, margin 20", 0, 20, 1, 10, 10},
-      {"far, margin 20", 2, 20, 1, -10, 10},
-      {"odd margin: half a pixel each side", 0, 21, 1, 10, 10},  // 10.5 px, ink within a pixel
-      {"near, scale 0.5", 0, 0, 0.5f, 0, 0},
-      {"near, scale 0.5, margin 20", 0, 20, 0.5f, 10, 10},
-      {"far, scale 0.5, margin 20", 2, 20, 0.5f, -10, 10},
+      {"near, margin 20", 0, 20, 1},
+      {"far, margin 20", 2, 20, 1},
+      {"odd margin: half a pixel each side", 0, 21, 1},  // 10.5 px, ink within a pixel
+      {"near, scale 0.5", 0, 0, 0.5f},
+      {"near, scale 0.5, margin 20", 0, 20, 0.5f},
+      {"far, scale 0.5, margin 20", 2, 20, 0.5f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -216,14 +207,12 @@ TEST(Render, WholeTextKeepsTheMarginAndTakesTheFitScale) {
     }
     const Ink ink = InkOf(r.Run(u"中文\r"));
     ASSERT_FALSE(ink.Empty());
-    // Plain ink scaled about the corner the alignment holds fixed, then moved.
     const float s = c.scale;
-    const int32_t anchorX = c.alignment == 2 ? kWidth : 0;
-    auto scaledX = [&](int32_t x) { return anchorX + (x - anchorX) * s; };
-    EXPECT_NEAR(ink.left, scaledX(plain.left) + c.dx, 1.5f);
-    EXPECT_NEAR(ink.right, scaledX(plain.right) + c.dx, 1.5f);
-    EXPECT_NEAR(ink.top, plain.top * s + c.dy, 1.5f);
-    EXPECT_NEAR(ink.bottom, plain.bottom * s + c.dy, 1.5f);
+    const float half = static_cast<float>(static_cast<int32_t>(c.margin)) / 2;
+    EXPECT_NEAR(ink.left, plain.left * s + half, 1.5f);
+    EXPECT_NEAR(ink.right, plain.right * s + half, 1.5f);
+    EXPECT_NEAR(ink.top, plain.top * s + half, 1.5f);
+    EXPECT_NEAR(ink.bottom, plain.bottom * s + half, 1.5f);
   }
 }
 

@@ -1,0 +1,236 @@
+// Whole-text pictures through the whole road: held against an independent
+// layout (pango-view, same font and pixel size) by their column ink
+// profiles, and checked geometrically for what measuring promises: the
+// canvas holds the text with little slack, spacing widens the ink by the
+// spacing times the gaps, and nothing is lost.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "golden_image.h"
+#include "render_in_process.h"
+
+namespace calligo::testing {
+namespace {
+
+struct InkBox {
+  int32_t left = -1, right = -1, top = -1, bottom = -1;  // inclusive; -1: none
+  bool Empty() const { return left < 0; }
+  int32_t Width() const { return right - left + 1; }
+};
+
+uint32_t Alpha(uint32_t argb) { return argb >> 24; }
+
+InkBox InkOf(const Image& im) {
+  InkBox b;
+  for (int32_t y = 0; y < im.height; ++y) {
+    for (int32_t x = 0; x < im.width; ++x) {
+      if (Alpha(im.pixels[static_cast<size_t>(y) * im.width + x]) == 0) continue;
+      if (b.Empty()) b = {x, x, y, y};
+      b.left = std::min(b.left, x), b.right = std::max(b.right, x);
+      b.top = std::min(b.top, y), b.bottom = std::max(b.bottom, y);
+    }
+  }
+  return b;
+}
+
+// Coverage per column across the ink box, left to right.
+// Smoothed over a few pixels, so that a fraction of a pixel of difference in
+// where two layouts put a stem does not count, while a glyph out of order,
+// unjoined or not kerned does.
+std::vector<double> ColumnProfile(const Image& im) {
+  const InkBox b = InkOf(im);
+  std::vector<double> p;
+  if (b.Empty()) return p;
+  for (int32_t x = b.left; x <= b.right; ++x) {
+    double sum = 0;
+    for (int32_t y = 0; y < im.height; ++y) sum += Alpha(im.pixels[static_cast<size_t>(y) * im.width + x]);
+    p.push_back(sum / 255.0);
+  }
+  constexpr int32_t kRadius = 3;
+  std::vector<double> smooth(p.size(), 0.0);
+  for (size_t i = 0; i < p.size(); ++i) {
+    for (int32_t d = -kRadius; d <= kRadius; ++d) {
+      const auto j = static_cast<int64_t>(i) + d;
+      if (j >= 0 && j < static_cast<int64_t>(p.size())) smooth[i] += p[static_cast<size_t>(j)];
+    }
+  }
+  return smooth;
+}
+
+double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
+  const size_t n = std::min(a.size(), b.size());
+  if (n < 2) return 0;
+  const double ma = std::accumulate(a.begin(), a.begin() + n, 0.0) / n;
+  const double mb = std::accumulate(b.begin(), b.begin() + n, 0.0) / n;
+  double sab = 0, saa = 0, sbb = 0;
+  for (size_t i = 0; i < n; ++i) {
+    sab += (a[i] - ma) * (b[i] - mb);
+    saa += (a[i] - ma) * (a[i] - ma);
+    sbb += (b[i] - mb) * (b[i] - mb);
+  }
+  return sab / std::sqrt(saa * sbb);
+}
+
+Request WholeText(std::u16string text, std::u16string face, int32_t size) {
+  Request r;
+  r.text = std::move(text);
+  r.font.faceName = std::move(face);
+  r.font.size = size;
+  r.style.face.paint.color = 0xFF000000;
+  r.layout.wholeText = 1;
+  r.layout.margin = 0;
+  return r;
+}
+
+bool HavePango() { return std::system("pango-view --version > /dev/null 2>&1") == 0; }
+
+// pango-view's picture of the same text, font and pixel size; the test
+// fonts are pinned through the environment, which pango-view inherits.
+std::optional<Image> PangoPicture(const std::string& utf8, const std::string& font) {
+  const std::string dir = ::testing::TempDir();
+  const std::string textFile = dir + "/pango_text_" + std::to_string(getpid()) + ".txt";
+  const std::string out = dir + "/pango_" + std::to_string(getpid()) + ".png";
+  FILE* f = std::fopen(textFile.c_str(), "wb");
+  if (f == nullptr) return std::nullopt;
+  std::fwrite(utf8.data(), 1, utf8.size(), f);
+  std::fclose(f);
+  const std::string cmd = "pango-view --no-display --pixels --hinting=none --margin=0 "
+                          "--background=transparent --font='" + font + "' -o '" + out + "' '" +
+                          textFile + "' > /dev/null 2>&1";
+  if (std::system(cmd.c_str()) != 0) return std::nullopt;
+  return ReadPng(out);
+}
+
+// Right-to-left order, joining, kerning and ligatures against pango-view:
+// the ink is as wide within two pixels and its column profile matches (a
+// reversed or unjoined word, or one without kerning, does not).
+TEST(WholeTextRoad, ColumnInkMatchesAnIndependentLayout) {
+  if (!HavePango()) GTEST_SKIP() << "pango-view is not installed";
+  struct Case {
+    const char* name;
+    std::u16string text;
+    std::string utf8;
+    std::u16string face;
+    std::string pangoFont;
+    int32_t size;
+  };
+  const Case cases[] = {
+      {"Hebrew", u"שלום עולם", "שלום עולם", u"DejaVu Sans", "DejaVu Sans 48px", 48},
+      {"Arabic", u"مرحبا بالعالم", "مرحبا بالعالم", u"DejaVu Sans", "DejaVu Sans 48px", 48},
+      {"mixed", u"abc שלום 123", "abc שלום 123", u"DejaVu Sans", "DejaVu Sans 48px", 48},
+      {"kerning", u"AVATAR WAVE Tyo", "AVATAR WAVE Tyo", u"DejaVu Serif", "DejaVu Serif 72px", 72},
+      {"ligatures", u"office affluent", "office affluent", u"DejaVu Serif", "DejaVu Serif 72px", 72},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Request r = WholeText(c.text, c.face, c.size);
+    const auto ours = RenderInProcess(r);
+    const auto theirs = PangoPicture(c.utf8, c.pangoFont);
+    ASSERT_TRUE(ours && theirs);
+    const std::vector<double> a = ColumnProfile(*ours);
+    const std::vector<double> b = ColumnProfile(*theirs);
+    ASSERT_FALSE(a.empty() || b.empty());
+    EXPECT_NEAR(static_cast<double>(a.size()), static_cast<double>(b.size()), 2.0);
+    const double match = Correlation(a, b);
+    EXPECT_GT(match, 0.95);
+    std::vector<double> reversed(a.rbegin(), a.rend());
+    EXPECT_LT(Correlation(reversed, b), match - 0.1);
+  }
+}
+
+// The canvas is the text's own: ink and canvas differ by the margin and the
+// glyphs' side bearings, not by cells measured for other characters.
+TEST(WholeTextRoad, CanvasHoldsTheTextWithLittleSlack) {
+  struct Case {
+    const char* name;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"accented Latin", u"Café déjà vu àçèñ"},
+      {"Arabic", u"مرحبا بالعالم"},
+      {"Hebrew", u"שלום עולם"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Request r = WholeText(c.text, u"DejaVu Sans", 48);
+    r.layout.margin = 20;
+    const auto im = RenderInProcess(r);
+    ASSERT_TRUE(im);
+    const InkBox ink = InkOf(*im);
+    ASSERT_FALSE(ink.Empty());
+    EXPECT_GE(ink.left, 5);
+    EXPECT_LE(ink.left, 16);
+    EXPECT_GE(im->width - 1 - ink.right, 5);
+    EXPECT_LE(im->width - 1 - ink.right, 18);
+  }
+}
+
+// Spacing between clusters widens (or narrows) the ink by the spacing times
+// the gaps, and the canvas follows: nothing wraps away or is cut.
+TEST(WholeTextRoad, SpacingWidensTheInkAndTheCanvasFollows) {
+  Request plainRequest = WholeText(u"Hello World", u"DejaVu Sans", 48);
+  const auto plain = RenderInProcess(plainRequest);
+  ASSERT_TRUE(plain);
+  const InkBox p = InkOf(*plain);
+  for (int32_t spacing : {-5, 30}) {
+    SCOPED_TRACE(spacing);
+    Request r = WholeText(u"Hello World", u"DejaVu Sans", 48);
+    r.layout.charSpacing = spacing;
+    const auto im = RenderInProcess(r);
+    ASSERT_TRUE(im);
+    const InkBox ink = InkOf(*im);
+    EXPECT_NEAR(ink.Width(), p.Width() + 10 * spacing, 2);  // eleven clusters, ten gaps
+    EXPECT_EQ(ink.bottom - ink.top, p.bottom - p.top);       // still one line
+    EXPECT_NEAR(im->width, plain->width + 10 * spacing, 1);
+  }
+}
+
+// Fit mode 2 wraps at word boundaries within the box, every line inside the
+// canvas; justify brings the wrapped lines' right ends together.
+TEST(WholeTextRoad, WrapsWordsWithinTheBoxAndJustifies) {
+  Request r = WholeText(u"The quick brown fox jumps over the lazy dog again and again",
+                        u"DejaVu Sans", 30);
+  r.layout.fitMode = 2;
+  r.layout.boxWidth = 30;   // 300 pixels
+  r.layout.boxHeight = 30;
+  r.layout.margin = 10;
+  r.layout.alignment = 3;
+  const auto im = RenderInProcess(r);
+  ASSERT_TRUE(im);
+  EXPECT_EQ(im->width, 300 + 1 + 10);
+  const InkBox ink = InkOf(*im);
+  EXPECT_GE(ink.left, 3);
+  EXPECT_LE(ink.right, im->width - 3);
+  // Rows of ink grouped into lines by the line height (DejaVu Sans: ascender
+  // plus descender, 2384 of 2048 units per em); every line but the last ends
+  // at the box.
+  const double lineHeight = 30.0 * 2384 / 2048;
+  const double lines = (im->height - 1 - 10) / lineHeight;
+  ASSERT_NEAR(lines, std::round(lines), 0.05);
+  std::vector<int32_t> lineRight(static_cast<size_t>(std::lround(lines)), -1);
+  for (int32_t y = 5; y < im->height - 6; ++y) {
+    const auto line = static_cast<size_t>((y - 5) / lineHeight);
+    for (int32_t x = 0; x < im->width; ++x) {
+      if (Alpha(im->pixels[static_cast<size_t>(y) * im->width + x]) != 0) {
+        lineRight[line] = std::max(lineRight[line], x);
+      }
+    }
+  }
+  ASSERT_GE(lineRight.size(), 3u);
+  for (size_t i = 0; i + 1 < lineRight.size(); ++i) {
+    EXPECT_NEAR(lineRight[i], lineRight[0], 3) << "line " << i;
+  }
+  EXPECT_LT(lineRight.back(), lineRight[0] - 30);
+}
+
+}  // namespace
+}  // namespace calligo::testing
