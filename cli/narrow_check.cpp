@@ -3,18 +3,16 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "calligo/text_codec.h"
+#include "calligo/utf16.h"
 #include "client/stream_writer.h"
-#include "platform/utf16.h"
-#include "text_codec.h"
 
 namespace calligo::cli {
 namespace {
 
 std::string CodePoint(std::u16string_view ch) {
-  char32_t cp = ch[0];
-  if (ch.size() == 2) cp = 0x10000 + ((char32_t{ch[0]} - 0xD800) << 10) + (char32_t{ch[1]} - 0xDC00);
   char buf[16];
-  std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
+  std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(utf16::CodePointAt(ch, 0)));
   return buf;
 }
 
@@ -29,7 +27,7 @@ std::vector<std::u16string> CharactersLostInNarrow(const client::Request& reques
                                 std::u16string_view(request.fontInfo.faceName),
                                 std::u16string_view(request.styleInfo.face.label)}) {
     for (size_t i = 0; i < s.size();) {
-      const size_t n = platform::StartsPair(s, i) ? 2 : 1;  // a pair is one character
+      const size_t n = utf16::UnitsAt(s, i);  // a pair is one character
       std::u16string ch(s.substr(i, n));
       i += n;
       if (ch[0] < 0x80 || std::find(seen.begin(), seen.end(), ch) != seen.end()) continue;

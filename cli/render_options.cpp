@@ -14,19 +14,21 @@
 
 #include <CLI/CLI.hpp>
 
-#include "color.h"
+#include "calligo/color.h"
+#include "calligo/library.h"
+#include "calligo/record_fields.h"
+#include "calligo/request_json.h"
+#include "calligo/text_codec.h"
 #include "exit_codes.h"
 #include "font_file.h"
 #include "input_file.h"
-#include "request_fields.h"
-#include "platform/checked.h"
-#include "request_json.h"
 #include "subcommand.h"
-#include "text_codec.h"
 #include "version.h"
 
 namespace calligo::cli {
 namespace {
+
+using records::BoxFromPixels;
 
 // What is wrong with a value; `file` marks a file that could not be read.
 struct Problem {
@@ -309,8 +311,8 @@ const ValueOption kValueOptions[] = {
        if (size.size() != 2) return Bad("not WxH");
        if (Result r = ReadInt(size[0], "W", 1, 65536, c.canvasWidth)) return r;
        if (Result r = ReadInt(size[1], "H", 1, 65536, c.canvasHeight)) return r;
-       if (int64_t{c.canvasWidth} * c.canvasHeight > platform::kMaxBitmapPixels) {
-         return Bad("more than " + std::to_string(platform::kMaxBitmapPixels) + " pixels");
+       if (int64_t{c.canvasWidth} * c.canvasHeight > kMaxPicturePixels) {
+         return Bad("more than " + std::to_string(kMaxPicturePixels) + " pixels");
        }
        return std::nullopt;
      }},
@@ -342,8 +344,8 @@ const ValueOption kValueOptions[] = {
      [](std::string_view v, RenderCommand& c) -> Result {
        const std::optional<int64_t> n = ParseWhole(v);
        if (!n) return Bad("N " + Quoted(v) + " is not a whole number");
-       if (*n < 1 || *n > platform::kMaxBitmapPixels) {
-         return Bad("N " + Quoted(v) + " is out of range 1..." + std::to_string(platform::kMaxBitmapPixels));
+       if (*n < 1 || *n > kMaxPicturePixels) {
+         return Bad("N " + Quoted(v) + " is out of range 1..." + std::to_string(kMaxPicturePixels));
        }
        c.maxPixels = *n;
        return std::nullopt;

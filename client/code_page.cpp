@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "calligo/utf16.h"
 #include "client/stream_writer.h"
 
 namespace calligo::client {
@@ -60,7 +61,7 @@ std::string EncodeNarrow(std::u16string_view text) {
     if (produced == buffer.size()) buffer.resize(buffer.size() * 2);
     buffer[produced++] = '?';
     const char16_t unit = *reinterpret_cast<const char16_t*>(in);
-    const size_t skip = (unit >= 0xD800 && unit <= 0xDBFF && inLeft >= 4) ? 4 : 2;
+    const size_t skip = (utf16::IsHighSurrogate(unit) && inLeft >= 4) ? 4 : 2;
     in += std::min(skip, inLeft);
     inLeft -= std::min(skip, inLeft);
     iconv(cd, nullptr, nullptr, nullptr, nullptr);

@@ -30,4 +30,16 @@ std::optional<Image> DecodeReply(std::span<const uint8_t> block) {
   return image;
 }
 
+void EncodeReply(const Image& image, std::span<uint8_t> block) {
+  using namespace block;
+  const uint64_t count = image.pixels.size();
+  if (block.size() < ReplyBytes(count)) return;
+  std::memcpy(block.data() + kPixelsOffset, image.pixels.data(), count * 4);
+  const auto put = [&](uint64_t offset, uint32_t value) { std::memcpy(block.data() + offset, &value, 4); };
+  if (HasEndMarker(count)) put(EndMarkerOffset(count), kEndMarker);
+  put(kWidthOffset, static_cast<uint32_t>(image.width));
+  put(kHeightOffset, static_cast<uint32_t>(image.height));
+  put(kStatusOffset, kStatusReplied);
+}
+
 }  // namespace calligo::client

@@ -24,4 +24,8 @@ struct Image {
 // 12 + 4*W*H bytes within the block and the end marker in place.
 std::optional<Image> DecodeReply(std::span<const uint8_t> block);
 
+// Writes `image` as the host replies: pixels, end marker, size, status word
+// last. Nothing when `block` is shorter than 12 + 4*W*H bytes.
+void EncodeReply(const Image& image, std::span<uint8_t> block);
+
 }  // namespace calligo::client

@@ -1,10 +1,12 @@
 #include "client/stream_writer.h"
 
-#include "calligo/request_trailer.h"
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <span>
+
+#include "calligo/record_fields.h"
+#include "calligo/request_trailer.h"
 
 namespace calligo::client {
 
@@ -82,80 +84,69 @@ void StreamWriter::WriteString(std::u16string_view text, CharWidth width, Length
   }
 }
 
+namespace {
+
+// Writes the fields in the order records::Visit... walks them: the stream's.
+class FieldWriter {
+ public:
+  FieldWriter(StreamWriter& w, CharWidth width) : w_(w), width_(width) {}
+
+  void Int(const char*, int32_t v) { w_.WriteInt32(v); }
+  void UInt(const char*, uint32_t v) { w_.WriteUInt32(v); }
+  void Color(const char*, uint32_t v) { w_.WriteUInt32(v); }
+  void Float(const char*, float v) { w_.WriteFloat32(v); }
+  void String(const char*, const std::u16string& v) { w_.WriteString(v, width_); }
+  void Enum(const char*, int32_t v, std::span<const std::string_view>) { w_.WriteInt32(v); }
+  void Box(const char*, const char*, float v) { w_.WriteFloat32(v); }
+  void Stops(const char*, const std::vector<ColorStop>& stops) {
+    w_.WriteInt32(static_cast<int32_t>(stops.size()));
+    for (const ColorStop& s : stops) records::VisitColorStop(*this, s);
+  }
+  template <class Fill>
+  void Object(const char*, Fill&& fill) {
+    fill(*this);
+  }
+
+ private:
+  StreamWriter& w_;
+  CharWidth width_;
+};
+
+}  // namespace
+
 void StreamWriter::WriteFontInfo(const FontInfo& f, CharWidth width) {
-  WriteString(f.faceName, width);
-  WriteInt32(f.size);
-  WriteInt32(f.italic);
-  WriteInt32(f.bold);
+  FieldWriter v(*this, width);
+  records::VisitFont(v, f);
 }
 
 void StreamWriter::WriteBlurInfo(const BlurInfo& b) {
-  WriteFloat32(b.radius);
-  WriteInt32(b.expandEdge);
-  WriteFloat32(b.paramRadius);
+  FieldWriter v(*this, CharWidth::Wide);
+  records::VisitBlur(v, b);
 }
 
 void StreamWriter::WriteLayoutInfo(const LayoutInfo& l) {
-  for (int32_t v : {l.charSpacing, l.lineSpacing, l.alignment, l.leftToRight, l.vertical,
-                    l.charsPerLine, l.fitMode, l.stretchMode, l.wholeText, l.limitScale}) {
-    WriteInt32(v);
-  }
-  for (float v : {l.maxScaleX, l.maxScaleY, l.scaleX, l.scaleY, l.boxWidth, l.boxHeight}) {
-    WriteFloat32(v);
-  }
-  WriteBlurInfo(l.finalBlur);
-  WriteFloat32(l.margin);
+  FieldWriter v(*this, CharWidth::Wide);
+  records::VisitLayout(v, l);
 }
 
 void StreamWriter::WriteColorStop(const ColorStop& s) {
-  WriteFloat32(s.position);
-  WriteUInt32(s.color);
-  WriteUInt32(s.reserved1);
-  WriteUInt32(s.reserved2);
-  WriteFloat32(s.reserved3);
-  WriteUInt32(s.reserved4);
-  WriteUInt32(s.reserved5);
+  FieldWriter v(*this, CharWidth::Wide);
+  records::VisitColorStop(v, s);
 }
 
 void StreamWriter::WritePaintInfo(const PaintInfo& p) {
-  WriteInt32(p.enabled);
-  WriteUInt32(p.color);
-  WriteInt32(p.gradientMode);
-  WriteInt32(p.gradientType);
-  WriteInt32(p.width);
-  WriteInt32(static_cast<int32_t>(p.stops.size()));
-  for (const ColorStop& s : p.stops) WriteColorStop(s);
+  FieldWriter v(*this, CharWidth::Wide);
+  records::VisitPaint(v, p);
 }
 
 void StreamWriter::WriteStyleInfo(const StyleInfo& s, CharWidth width) {
-  WritePaintInfo(s.background.paint);
-  WriteInt32(s.background.reserved);
-  WriteInt32(s.background.angle);
-
-  WritePaintInfo(s.face.paint);
-  WriteString(s.face.label, width);
-  for (int32_t v : {s.face.hollow, s.face.reserved1, s.face.repeat, s.face.angle,
-                    s.face.reserved2}) {
-    WriteInt32(v);
-  }
-
-  WritePaintInfo(s.stroke.paint);
-
-  WritePaintInfo(s.outerStroke.paint);
-  WriteBlurInfo(s.outerStroke.blur);
-
-  WritePaintInfo(s.shadow.paint);
-  WriteInt32(s.shadow.angle);
-  WriteBlurInfo(s.shadow.blur);
+  FieldWriter v(*this, width);
+  records::VisitStyle(v, s);
 }
 
 void StreamWriter::WriteRequest(const Request& r) {
-  WriteString(r.text, r.charWidth);
-  WriteFontInfo(r.fontInfo, r.charWidth);
-  WriteStyleInfo(r.styleInfo, r.charWidth);
-  WriteLayoutInfo(r.layoutInfo);
-  WriteString(r.prefix, r.charWidth);
-  WriteString(r.suffix, r.charWidth);
+  FieldWriter v(*this, r.charWidth);
+  records::VisitRequest(v, static_cast<const records::RequestRecords&>(r));
   if (!(r.extensions == records::RequestExtensions{})) WriteTrailer(r.extensions);
 }
 

@@ -1,5 +1,5 @@
 // The C API (include/calligo/calligo.h) over the caller's library (client/),
-// the request's JSON form and the in-process request run. Nothing may leave
+// the request's JSON form and the in-process render (calligo/library.h). Nothing may leave
 // through the C boundary as an exception: every entry point runs its body
 // through Guarded, which turns exceptions into a status and a message.
 
@@ -14,24 +14,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "calligo/library.h"
+#include "calligo/request_json.h"
 #include "client/render.h"
 #include "last_error.h"
 #include "client/request.h"
 #include "client/stream_writer.h"
-#include "host/request_run.h"
-#include "platform/checked.h"
-#include "platform/deadline.h"
+#include "field_value.h"
 #include "platform/font_file.h"
-#include "request_json.h"
 
 struct calligo_request {
   calligo::client::Request request;
@@ -60,9 +56,9 @@ calligo_status Guarded(Body body) {
     return body();
   } catch (const Failure& f) {
     return Fail(f.status, f.message);
-  } catch (const calligo::platform::DeadlinePassed& e) {
+  } catch (const calligo::RenderTimedOut& e) {
     return Fail(CALLIGO_ERROR_TIMED_OUT, e.what());
-  } catch (const calligo::cli::RequestFormatError& e) {
+  } catch (const calligo::RequestFormatError& e) {
     return Fail(CALLIGO_ERROR_BAD_REQUEST, e.what());
   } catch (const std::bad_alloc&) {
     return Fail(CALLIGO_ERROR_OUT_OF_MEMORY, "out of memory");
@@ -89,34 +85,18 @@ T* Allocate(size_t count) {
 // a failed call leaves the request as it was.
 void ApplyJson(calligo_request* request, std::string_view json) {
   Request changed = request->request;
-  calligo::cli::ApplyRequestJson(json, changed);
+  calligo::ApplyRequestJson(json, changed);
   request->request = std::move(changed);
 }
 
-// {"a": {"b": {"c": value}}} for the field "a.b.c".
-std::string OneFieldJson(const char* field, nlohmann::json value) {
-  Require(field != nullptr, "the field name is NULL");
-  const std::string_view name(field);
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (;;) {
-    const size_t dot = name.find('.', start);
-    parts.emplace_back(name.substr(start, dot == std::string_view::npos ? dot : dot - start));
-    if (parts.back().empty()) {
-      throw Failure{CALLIGO_ERROR_BAD_REQUEST,
-                    "\"" + std::string(name) + "\": not a field name (names are dotted paths "
-                    "such as fontInfo.size or styleInfo.stroke.width)"};
-    }
-    if (dot == std::string_view::npos) break;
-    start = dot + 1;
-  }
-  nlohmann::json document = std::move(value);
-  for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
-    nlohmann::json outer = nlohmann::json::object();
-    outer[*it] = std::move(document);
-    document = std::move(outer);
-  }
-  return document.dump();
+// Sets one field by name; the request is unchanged when it fails.
+calligo_status SetField(calligo_request* request, const char* field, calligo::FieldValue value) {
+  return Guarded([&] {
+    Require(request != nullptr, "the request is NULL");
+    Require(field != nullptr, "the field name is NULL");
+    calligo::SetRequestField(request->request, field, value);
+    return CALLIGO_OK;
+  });
 }
 
 uint32_t SwapRedBlue(uint32_t argb) {
@@ -152,19 +132,6 @@ calligo_image* MakeImage(int32_t width, int32_t height, const uint32_t* argb,
 void RequireFormat(calligo_pixel_format format) {
   Require(format == CALLIGO_PIXELS_ARGB32 || format == CALLIGO_PIXELS_RGBA,
           "unknown pixel format (CALLIGO_PIXELS_ARGB32 or CALLIGO_PIXELS_RGBA)");
-}
-
-// The renderer's font and text-layout state is one per process and not
-// guarded inside: in-process renders take turns.
-std::timed_mutex& RenderLock() {
-  static std::timed_mutex* lock = new std::timed_mutex;
-  return *lock;
-}
-
-// Takes the render lock, waiting no longer than the calling thread's
-// deadline allows (DeadlinePassed past it).
-void LockBefore(std::unique_lock<std::timed_mutex>& lock) {
-  while (!lock.try_lock_for(std::chrono::milliseconds(20))) calligo::platform::CheckDeadline();
 }
 
 std::string FolderOf(const std::string& path) {
@@ -261,52 +228,24 @@ calligo_status calligo_request_set_string(calligo_request* request, const char* 
   return Guarded([&] {
     Require(request != nullptr, "the request is NULL");
     Require(utf8 != nullptr, "the string is NULL");
-    // Checked here so that the message names the field rather than the
-    // JSON text the value travels in.
-    nlohmann::json value = std::string(utf8);
-    try {
-      (void)value.dump();
-    } catch (const nlohmann::json::exception&) {
-      throw Failure{CALLIGO_ERROR_BAD_REQUEST,
-                    std::string(field ? field : "") + ": is not well-formed UTF-8"};
-    }
-    ApplyJson(request, OneFieldJson(field, std::move(value)));
-    return CALLIGO_OK;
+    return SetField(request, field, std::string(utf8));
   });
 }
 
 calligo_status calligo_request_set_int(calligo_request* request, const char* field, int64_t value) {
-  return Guarded([&] {
-    Require(request != nullptr, "the request is NULL");
-    ApplyJson(request, OneFieldJson(field, value));
-    return CALLIGO_OK;
-  });
+  return SetField(request, field, value);
 }
 
 calligo_status calligo_request_set_float(calligo_request* request, const char* field,
                                          double value) {
-  return Guarded([&] {
-    Require(request != nullptr, "the request is NULL");
-    nlohmann::json v;
-    if (std::isnan(value)) {
-      v = "nan";
-    } else if (std::isinf(value)) {
-      v = value > 0 ? "inf" : "-inf";
-    } else if (value == std::trunc(value) && std::fabs(value) < 9.0e15) {
-      v = static_cast<int64_t>(value);  // also serves whole-number fields
-    } else {
-      v = value;
-    }
-    ApplyJson(request, OneFieldJson(field, std::move(v)));
-    return CALLIGO_OK;
-  });
+  return SetField(request, field, value);
 }
 
 calligo_status calligo_request_to_json(const calligo_request* request, char** json) {
   return Guarded([&] {
     Require(request != nullptr, "the request is NULL");
     Require(json != nullptr, "the place for the JSON text is NULL");
-    const std::string text = calligo::cli::RequestToJson(request->request);
+    const std::string text = calligo::RequestToJson(request->request);
     char* out = Allocate<char>(text.size() + 1);
     std::memcpy(out, text.c_str(), text.size() + 1);
     *json = out;
@@ -340,23 +279,12 @@ calligo_status calligo_render(const calligo_request* request, calligo_pixel_form
     Require(request != nullptr, "the request is NULL");
     Require(image != nullptr, "the place for the image is NULL");
     RequireFormat(format);
-    const std::vector<uint8_t> stream = calligo::client::EncodeRequest(request->request);
-    std::optional<calligo::RenderedImage> rendered;
-    {
-      // The time limit runs from the call, waiting for the lock included.
-      const calligo::platform::DeadlineScope deadline(
-          calligo::platform::TimeLimitFromEnvironment());
-      std::unique_lock lock(RenderLock(), std::defer_lock);
-      LockBefore(lock);
-      rendered = calligo::RenderRequestInProcess(stream);
-      // A helper's job the deadline stopped may have left the picture short.
-      calligo::platform::CheckDeadline();
-    }
+    const std::optional<calligo::client::Image> rendered = calligo::RenderInProcess(request->request);
     if (!rendered) {
       return Fail(CALLIGO_ERROR_NO_PICTURE,
                   "the request gave no picture. Likely causes:\n" +
                       calligo::client::NoPictureReasons(request->request,
-                                                        calligo::platform::kMaxBitmapPixels));
+                                                        calligo::kMaxPicturePixels));
     }
     *image = MakeImage(rendered->width, rendered->height, rendered->pixels.data(), format);
     return CALLIGO_OK;
@@ -384,7 +312,7 @@ calligo_status calligo_render_with_host(const calligo_request* request,
       host.timeout = std::chrono::milliseconds(options->timeout_ms);
     }
     if (options && options->max_pixels != 0) {
-      Require(options->max_pixels > 0 && options->max_pixels <= calligo::platform::kMaxBitmapPixels,
+      Require(options->max_pixels > 0 && options->max_pixels <= calligo::kMaxPicturePixels,
               "max_pixels is outside 1 ... 2^28");
       host.maxReplyPixels = options->max_pixels;
     }

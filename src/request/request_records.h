@@ -22,4 +22,8 @@ using RequestRecords = records::BasicRequestRecords<StyleInfo, LayoutInfo>;
 // their initial values and never fails the request.
 bool ReadRequest(RequestReader& reader, RequestRecords& records);
 
+// Sets each blur's effect from its radius, as reading does: for records whose
+// values were set directly rather than read from a stream.
+void SyncBlurEffects(RequestRecords& records);
+
 }  // namespace calligo

@@ -19,7 +19,7 @@
 #include "exit_codes.h"
 #include "host/request_run.h"
 #include "png_file.h"
-#include "request_json.h"
+#include "calligo/request_json.h"
 #include "support/pinned_fonts.h"
 #include "support/private_tmpfs.h"
 

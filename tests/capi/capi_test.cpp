@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -100,6 +101,24 @@ TEST(CApiErrors, EachFailureHasItsCodeAndAMessageNamingTheCause) {
        [](calligo_request* r, calligo_image**) { return calligo_request_set_string(r, "styleInfo.face.color", "reddish"); }},
       {"malformed UTF-8", CALLIGO_ERROR_BAD_REQUEST, {"text", "UTF-8"},
        [](calligo_request* r, calligo_image**) { return calligo_request_set_string(r, "text", "\xC3("); }},
+      {"field name not UTF-8", CALLIGO_ERROR_BAD_REQUEST, {"field name", "UTF-8"},
+       [](calligo_request* r, calligo_image**) { return calligo_request_set_int(r, "fontInfo.si\xFFze", 3); }},
+      {"name below a single value", CALLIGO_ERROR_BAD_REQUEST, {"fontInfo.size", "names no field"},
+       [](calligo_request* r, calligo_image**) { return calligo_request_set_int(r, "fontInfo.size.x", 3); }},
+      {"name of a group", CALLIGO_ERROR_BAD_REQUEST, {"styleInfo.shadow", "group of fields"},
+       [](calligo_request* r, calligo_image**) { return calligo_request_set_int(r, "styleInfo.shadow", 3); }},
+      {"group lacking the field", CALLIGO_ERROR_BAD_REQUEST, {"fontInfo.prefix", "no such field"},
+       [](calligo_request* r, calligo_image**) { return calligo_request_set_string(r, "fontInfo.prefix", "x"); }},
+      {"a hundred thousand levels", CALLIGO_ERROR_BAD_REQUEST, {"styleInfo.face.face", "no such field"},
+       [](calligo_request* r, calligo_image**) {
+         std::string name = "styleInfo";
+         for (int i = 0; i < 100000; ++i) name += ".face";
+         return calligo_request_set_int(r, name.c_str(), 3);
+       }},
+      {"colour stops by name", CALLIGO_ERROR_BAD_REQUEST, {"styleInfo.face.stops", "as a whole"},
+       [](calligo_request* r, calligo_image**) { return calligo_request_set_string(r, "styleInfo.face.stops", "red"); }},
+      {"string for a number", CALLIGO_ERROR_BAD_REQUEST, {"layoutInfo.margin", "expected a number"},
+       [](calligo_request* r, calligo_image**) { return calligo_request_set_string(r, "layoutInfo.margin", "wide"); }},
       {"canvas without area", CALLIGO_ERROR_NO_PICTURE, {"no picture", "Likely causes", "negative margin"},
        [](calligo_request* r, calligo_image** i) {
          calligo_request_set_string(r, "text", "x");
@@ -149,19 +168,19 @@ TEST(CApiErrors, HostNotFoundListsThePlacesTried) {
   unsetenv("CALLIGO_HOST");
 }
 
-TEST(CApiRender, BothRoadsGiveTheSamePixelsInBothFormats) {
-  calligo::testing::PinTestFonts();
-  RequestPtr r;
-  SetSmallCaption(r.p);
-  ImagePtr argb, rgba, hosted;
-  ASSERT_EQ(calligo_render(r.p, CALLIGO_PIXELS_ARGB32, &argb.p), CALLIGO_OK) << calligo_last_error();
-  ASSERT_EQ(calligo_render(r.p, CALLIGO_PIXELS_RGBA, &rgba.p), CALLIGO_OK);
+// The pixels of `r` through both roads agree, except for the host's end
+// marker; the in-process picture is returned.
+std::vector<uint32_t> RenderBothRoads(calligo_request* r) {
+  ImagePtr argb, hosted;
+  EXPECT_EQ(calligo_render(r, CALLIGO_PIXELS_ARGB32, &argb.p), CALLIGO_OK) << calligo_last_error();
   const calligo_host_options options{nullptr, 60000, 0};
-  ASSERT_EQ(calligo_render_with_host(r.p, &options, CALLIGO_PIXELS_ARGB32, &hosted.p), CALLIGO_OK)
+  EXPECT_EQ(calligo_render_with_host(r, &options, CALLIGO_PIXELS_ARGB32, &hosted.p), CALLIGO_OK)
       << calligo_last_error();
-  ASSERT_EQ(argb.p->width, hosted.p->width);
-  ASSERT_EQ(argb.p->height, hosted.p->height);
-  ASSERT_EQ(argb.p->stride, static_cast<size_t>(argb.p->width) * 4);
+  if (!argb.p || !hosted.p) return {};
+  EXPECT_EQ(argb.p->width, hosted.p->width);
+  EXPECT_EQ(argb.p->height, hosted.p->height);
+  EXPECT_EQ(argb.p->stride, static_cast<size_t>(argb.p->width) * 4);
+  if (argb.p->width != hosted.p->width || argb.p->height != hosted.p->height) return {};
   const size_t count = static_cast<size_t>(argb.p->width) * argb.p->height;
   std::vector<uint32_t> local(count), host(count);
   std::memcpy(local.data(), argb.p->pixels, count * 4);
@@ -170,6 +189,43 @@ TEST(CApiRender, BothRoadsGiveTheSamePixelsInBothFormats) {
   std::vector<uint32_t> marked = local;
   marked[count - 3] = host[count - 3];
   EXPECT_TRUE(marked == host);
+  return local;
+}
+
+TEST(CApiRender, BothRoadsAgreeOnEveryKindOfField) {
+  // The in-process road hands the records over directly, the host reads
+  // them from the stream: blurs (whose effects follow their radius), 8-bit
+  // strings (with characters the code page cannot hold) and the box must
+  // arrive the same way on both.
+  calligo::testing::PinTestFonts();
+  const char* const requests[] = {
+      R"({"text": "Ab\r\ncd", "fontInfo": {"faceName": "Liberation Sans", "size": 24},
+          "styleInfo": {"shadow": {"enabled": 1, "color": "0x80000000", "width": 30, "angle": 45, "blur": {"radius": 3}},
+                        "outerStroke": {"enabled": 1, "color": "blue", "width": 40, "blur": {"radius": 2}}},
+          "layoutInfo": {"finalBlur": {"radius": 1.5}, "margin": 6, "alignment": "center"}})",
+      R"({"charWidth": "narrow", "text": "Aü€😀", "prefix": "«", "suffix": "»",
+          "fontInfo": {"faceName": "Liberation Sans", "size": 20},
+          "styleInfo": {"face": {"color": "black"}}, "layoutInfo": {"margin": 4}})",
+      R"({"text": "Wrap me please", "fontInfo": {"faceName": "Liberation Sans", "size": 20},
+          "layoutInfo": {"fitMode": "scale", "boxWidthPx": 60, "boxHeightPx": 30, "margin": 2}})",
+  };
+  for (const char* json : requests) {
+    SCOPED_TRACE(json);
+    RequestPtr r;
+    ASSERT_EQ(calligo_request_set_json(r.p, json), CALLIGO_OK) << calligo_last_error();
+    EXPECT_FALSE(RenderBothRoads(r.p).empty());
+  }
+}
+
+TEST(CApiRender, BothRoadsGiveTheSamePixelsInBothFormats) {
+  calligo::testing::PinTestFonts();
+  RequestPtr r;
+  SetSmallCaption(r.p);
+  ImagePtr rgba;
+  const std::vector<uint32_t> local = RenderBothRoads(r.p);
+  ASSERT_FALSE(local.empty());
+  ASSERT_EQ(calligo_render(r.p, CALLIGO_PIXELS_RGBA, &rgba.p), CALLIGO_OK);
+  const size_t count = local.size();
 
   bool sawRed = false, sawTranslucentBlue = false;
   for (size_t i = 0; i < count; ++i) {
@@ -226,9 +282,17 @@ TEST(CApiRequest, FieldsByNameAndByJsonAgree) {
   ASSERT_EQ(calligo_request_set_float(byName.p, "layoutInfo.margin", 12.5), CALLIGO_OK);
   ASSERT_EQ(calligo_request_set_float(byName.p, "layoutInfo.boxWidth", 30), CALLIGO_OK);
   ASSERT_EQ(calligo_request_set_int(byName.p, "styleInfo.face.color", 0xFF00FF00), CALLIGO_OK);
-  ASSERT_EQ(calligo_request_set_json(byJson.p, R"({"text": "你好",
-      "styleInfo": {"stroke": {"color": "#FF000000", "width": 20}, "face": {"color": "#00FF00"}},
-      "layoutInfo": {"margin": 12.5, "boxWidth": 30}})"), CALLIGO_OK);
+  ASSERT_EQ(calligo_request_set_string(byName.p, "styleInfo.shadow.color", "#80FF0000"), CALLIGO_OK);
+  ASSERT_EQ(calligo_request_set_float(byName.p, "styleInfo.shadow.blur.radius", NAN), CALLIGO_OK);
+  ASSERT_EQ(calligo_request_set_string(byName.p, "layoutInfo.alignment", "Center"), CALLIGO_OK);
+  ASSERT_EQ(calligo_request_set_float(byName.p, "layoutInfo.boxHeightPx", 55), CALLIGO_OK);
+  ASSERT_EQ(calligo_request_set_float(byName.p, "layoutInfo.maxScaleX", 1.25), CALLIGO_OK);
+  ASSERT_EQ(calligo_request_set_string(byName.p, "charWidth", "narrow"), CALLIGO_OK);
+  ASSERT_EQ(calligo_request_set_json(byJson.p, R"({"text": "你好", "charWidth": "narrow",
+      "styleInfo": {"stroke": {"color": "#FF000000", "width": 20}, "face": {"color": "#00FF00"},
+                    "shadow": {"color": "#80FF0000", "blur": {"radius": "nan"}}},
+      "layoutInfo": {"margin": 12.5, "boxWidth": 30, "alignment": "center", "boxHeightPx": 55,
+                     "maxScaleX": 1.25}})"), CALLIGO_OK);
   EXPECT_EQ(Json(byName.p), Json(byJson.p));
 
   uint8_t* a = nullptr;

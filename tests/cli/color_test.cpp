@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/color.h"
+#include "calligo/color.h"
 
 namespace calligo::cli {
 namespace {

@@ -11,7 +11,7 @@
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/png_file.h"
-#include "cli/request_json.h"
+#include "calligo/request_json.h"
 #include "cli_test_util.h"
 #include "client/reply.h"
 #include "support/pinned_fonts.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/color.h"
+#include "calligo/color.h"
 #include "cli/exit_codes.h"
 #include "cli/render_options.h"
-#include "cli/request_json.h"
+#include "calligo/request_json.h"
 #include "cli_test_util.h"
 #include "client/stream_writer.h"
 #include "support/seed.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/request_json.h"
+#include "calligo/request_json.h"
 #include "client/stream_writer.h"
 #include "support/seed.h"
 

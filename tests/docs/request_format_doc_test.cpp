@@ -14,7 +14,7 @@
 
 #include "client/stream_writer.h"
 #include "request/request_reader.h"
-#include "request_json.h"
+#include "calligo/request_json.h"
 
 namespace calligo {
 namespace {
@@ -87,7 +87,7 @@ TEST(RequestFormatDoc, WorkedStreamsMatchTheEncoder) {
     const std::string hex = Fenced(doc, "hex", from);
     ASSERT_FALSE(hex.empty()) << "a request without its stream";
     client::Request request;
-    cli::ApplyRequestJson(json, request);
+    ApplyRequestJson(json, request);
     const std::vector<uint8_t> stream = client::EncodeRequest(request);
     std::istringstream lines(hex);
     int checked = 0;

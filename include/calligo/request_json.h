@@ -30,7 +30,7 @@
 
 #include "client/request.h"
 
-namespace calligo::cli {
+namespace calligo {
 
 // A field or document that cannot be read, with the field's dotted path.
 class RequestFormatError : public std::runtime_error {
@@ -52,4 +52,4 @@ void ApplyRequestJson(std::string_view json, client::Request& request,
 // `trailingBytes` receives the count of bytes behind the suffix.
 client::Request DecodeRequestStream(std::span<const uint8_t> stream, size_t* trailingBytes);
 
-}  // namespace calligo::cli
+}  // namespace calligo

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace calligo::cli {
+namespace calligo {
 
 // The accepted forms, for messages and help texts.
 inline constexpr std::string_view kColorForms =
@@ -24,4 +24,4 @@ std::optional<uint32_t> ParseColor(std::string_view text);
 // back the same everywhere.
 std::string FormatColor(uint32_t argb);
 
-}  // namespace calligo::cli
+}  // namespace calligo

@@ -1,4 +1,4 @@
-#include "color.h"
+#include "calligo/color.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 #include <vector>
 #include <utility>
 
-namespace calligo::cli {
+namespace calligo {
 namespace {
 
 struct NamedColor {
@@ -392,4 +392,4 @@ std::string FormatColor(uint32_t argb) {
   return buffer;
 }
 
-}  // namespace calligo::cli
+}  // namespace calligo

@@ -1,0 +1,65 @@
+#pragma once
+// The library for programs written in C++ that link it (the calligo command
+// among them): a request rendered in this process, straight from its
+// records, and the fonts a request can name. The C API (calligo.h) is the
+// same library for everyone else. The JSON form of a request is in
+// request_json.h, colours in color.h, UTF-8 in text_codec.h.
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "client/reply.h"
+#include "client/request.h"
+
+namespace calligo {
+
+// The largest picture any road paints, in pixels (2^28).
+inline constexpr int64_t kMaxPicturePixels = int64_t{1} << 28;
+
+// Renders `request` in this process: the picture the host would reply,
+// straight 0xAARRGGBB rows top down, without the reply's end marker. nullopt
+// when it gives no picture: no area, more than `maxPixels` pixels, or memory
+// ran out for part of it. The renderer's font state is one per process, so
+// calls from several threads take turns. The first call reads the font
+// settings (CALLIGO_FONT_DIRS, CALLIGO_FONT_SUBSTITUTES) and finds the fonts.
+//
+// The work is bounded by CALLIGO_TIME_LIMIT (seconds, default 60, read at
+// every call), counted from the call, waiting for another thread's render
+// included: past it the render stops and RenderTimedOut is thrown.
+std::optional<client::Image> RenderInProcess(const client::Request& request,
+                                             int64_t maxPixels = kMaxPicturePixels);
+
+// Thrown by RenderInProcess when the time limit passed; what() says so.
+class RenderTimedOut : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// ---- fonts, as a request sees them (the same look-up the renderer makes)
+
+// Every installed family name, sorted, each once.
+std::vector<std::u16string> InstalledFamilies();
+
+// A name a request may give that stands for another family: the families
+// tried in order and the first one installed (empty when none is).
+struct FamilySubstitute {
+  std::u16string name;
+  std::vector<std::u16string> candidates;
+  std::u16string resolved;
+};
+std::vector<FamilySubstitute> FamilySubstitutes();
+
+// The family a request naming `name` is drawn in: `name` itself or what it
+// stands for; empty when neither is installed (the request then falls back to
+// DefaultFamily).
+std::u16string ResolveFamily(std::u16string_view name);
+
+// The family every request falls back to (what the default name resolves
+// to); empty when it is not installed either and nothing is drawn.
+std::u16string DefaultFamily();
+
+}  // namespace calligo

@@ -1,0 +1,19 @@
+#pragma once
+// The library's one call into the renderer's road. Everything the library
+// renders in this process goes through PaintRecords, so a change to how the
+// road is driven changes this one function.
+
+#include <cstdint>
+#include <optional>
+
+#include "client/reply.h"
+#include "request/request_records.h"
+
+namespace calligo {
+
+// Runs the whole road on `records` and paints the canvas as straight ARGB.
+// nullopt when there is no canvas (no area, more than `maxPixels`) or memory
+// ran out for part of the picture. The caller holds the renderer's lock.
+std::optional<client::Image> PaintRecords(RequestRecords& records, int64_t maxPixels);
+
+}  // namespace calligo
