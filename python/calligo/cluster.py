@@ -21,6 +21,7 @@ able to import this package, and out_dir must be a folder they all reach
 (a shared file system), or pass out_dir=None to get the bytes back.
 """
 
+import ctypes
 import json
 import math
 import os
@@ -90,19 +91,49 @@ def _output_problem(output):
 
 # ------------------------------------------------------------ on a cluster
 
+# calligo_file_format, and the levels the batch command uses: the fast PNG
+# compression meant for pictures made in bulk, lossless WebP.
+_FILE_FORMATS = {".png": (0, 1), ".webp": (1, -1)}
+
+
+def _encoder():
+    """libcalligo's calligo_image_encode, typed."""
+    from . import _Image, _lib
+    encode = _lib.calligo_image_encode
+    encode.restype = ctypes.c_int
+    encode.argtypes = [ctypes.POINTER(_Image), ctypes.c_int, ctypes.c_int,
+                       ctypes.POINTER(ctypes.c_void_p), ctypes.POINTER(ctypes.c_size_t)]
+    return encode
+
+
 def _encode(picture, fmt):
-    if fmt == ".png":
-        return picture.to_png()
-    raise ValueError(f"{fmt} is not written on a cluster yet; name a .png output")
+    """The picture as the bytes of a .png or .webp file, by the library's
+    encoder (the one the batch command writes with)."""
+    from . import _PIXELS_RGBA, _Image, _check, _lib
+    pixels = (ctypes.c_uint8 * len(picture.pixels)).from_buffer_copy(picture.pixels)
+    image = _Image(picture.width, picture.height, 4 * picture.width, _PIXELS_RGBA,
+                   ctypes.cast(pixels, ctypes.POINTER(ctypes.c_uint8)))
+    file_format, level = _FILE_FORMATS[fmt]
+    out, size = ctypes.c_void_p(), ctypes.c_size_t()
+    _check(_encoder()(ctypes.byref(image), file_format, level, ctypes.byref(out), ctypes.byref(size)))
+    try:
+        return ctypes.string_at(out.value, size.value)
+    finally:
+        _lib.calligo_free(out.value)
 
 
 def _write_atomically(path, data):
+    """Writes the file whole or not at all, as the batch command does: the
+    bytes go to a temporary file beside it, reach the disk, and are renamed
+    over the name."""
     folder = os.path.dirname(path)
     os.makedirs(folder, exist_ok=True)
     fd, temporary = tempfile.mkstemp(dir=folder, prefix=".calligo-", suffix=".part")
     try:
         with os.fdopen(fd, "wb") as f:
             f.write(data)
+            f.flush()
+            os.fsync(f.fileno())
         os.replace(temporary, path)
     except BaseException:
         try:
@@ -129,8 +160,7 @@ def _render_chunk(chunk, out_dir):
                 data = None
             done.append((index, picture.width, picture.height, data, None))
         except Exception as e:  # one item's failure stays with that item
-            done.append((index, 0, 0, None, f"{type(e).__name__}: {e}" if not str(e).strip()
-                         else str(e)))
+            done.append((index, 0, 0, None, str(e).strip() or type(e).__name__))
     return done
 
 
@@ -149,15 +179,16 @@ def _on_cluster(items, out_dir, client, chunk_size):
         else:
             todo.append((index, item))
     if out_dir is not None:  # two items writing one file: the later one is refused
-        seen = {}
-        for index, item in list(todo):
+        seen, kept = {}, []
+        for index, item in todo:
             key = os.path.normpath(item["output"])
             if key in seen:
                 results[index] = Rendered(item["output"], error=f'"output" {item["output"]} is '
                                           f"written by item {seen[key]} already")
-                todo.remove((index, item))
             else:
                 seen[key] = index
+                kept.append((index, item))
+        todo = kept
     if todo:
         if chunk_size is None:
             workers = len(client.scheduler_info().get("workers", {})) or 1

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -244,6 +245,46 @@ TEST(CApiRequest, FieldsByNameAndByJsonAgree) {
   calligo_request_free(nullptr);
   calligo_image_free(nullptr);
   calligo_free(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The family a font file gives, read through the library; anything that is
+// not a regular font file is refused with the reason, leaving *family alone.
+TEST(CApiFontFiles, FamilyOfAFontFile) {
+  const std::string dir = ::testing::TempDir() + "/calligo-capi-fonts-" + std::to_string(getpid());
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/fake.ttf") << "not a font";
+  const struct {
+    const char* path;
+    calligo_status status;
+    const char* result;  // family, or a piece of the message
+  } cases[] = {
+      {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", CALLIGO_OK, "DejaVu Sans Mono"},
+      {"/usr/share/fonts/truetype/liberation2/LiberationSerif-Bold.ttf", CALLIGO_OK, "Liberation Serif"},
+      {"fake.ttf", CALLIGO_ERROR_INVALID_ARGUMENT, "not a font file"},
+      {"absent.ttf", CALLIGO_ERROR_INVALID_ARGUMENT, "not a regular file"},
+      {"", CALLIGO_ERROR_INVALID_ARGUMENT, "not a regular file"},  // the folder itself
+      {nullptr, CALLIGO_ERROR_INVALID_ARGUMENT, "NULL"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = c.path == nullptr ? "" : c.path[0] == '/' ? c.path : dir + "/" + c.path;
+    SCOPED_TRACE(path);
+    char* family = nullptr;
+    const calligo_status status = calligo_font_file_family(c.path == nullptr ? nullptr : path.c_str(), &family);
+    EXPECT_EQ(status, c.status) << calligo_last_error();
+    if (status == CALLIGO_OK) {
+      EXPECT_STREQ(family, c.result);
+    } else {
+      EXPECT_EQ(family, nullptr);
+      EXPECT_NE(std::string(calligo_last_error()).find(c.result), std::string::npos) << calligo_last_error();
+    }
+    calligo_free(family);
+  }
+  EXPECT_EQ(calligo_font_file_family(dir.c_str(), nullptr), CALLIGO_ERROR_INVALID_ARGUMENT);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -146,6 +146,16 @@ class RenderMany(unittest.TestCase):
                 again = calligo.render_many(items, out, client=client, errors="return")
                 self.assertEqual([r.ok for r in again], [r.ok for r in results])
 
+    def test_both_ways_write_the_same_files(self):
+        # The same encoder behind both: the same bytes, WebP (lossless) included.
+        items = GOOD[:2] + [dict(GOOD[3], output="shadow.webp")]
+        written = []
+        for name, client in self.doors():
+            results = calligo.render_many(items, None, client=client)
+            written.append([r.data for r in results])
+        self.assertEqual(written[0], written[1])
+        self.assertEqual(written[0][2][:4] + written[0][2][8:12], b"RIFFWEBP")
+
     def test_empty_input_renders_nothing(self):
         for name, client in self.doors():
             with self.subTest(name):

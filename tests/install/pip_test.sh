@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # `pip install` of the source tree into a fresh virtual environment, offline
 # (--no-index) and without build isolation, as the README tells it. The wheel
-# is built from BUILD_DIR (already built: nothing is compiled again). The
-# environment then renders in process and through the bundled calligo-host,
-# and its `calligo` command and render_many run, with nothing set that
-# points at the build tree.
+# is built from BUILD_DIR (already built: nothing is compiled again) and not
+# kept in pip's cache. The environment then renders in process and through
+# the bundled calligo-host, and its `calligo` command and render_many run,
+# with nothing set that points at the build tree.
 #
 #   pip_test.sh BUILD_DIR SOURCE_DIR PYTHON
 set -euo pipefail
@@ -21,7 +21,7 @@ step "a fresh virtual environment"
 "$PYTHON" -m venv "$WORK/env"
 
 step "pip install --no-index --no-build-isolation $SOURCE"
-CALLIGO_BUILD_DIR=$BUILD "$WORK/env/bin/pip" install --no-index --no-build-isolation "$SOURCE" \
+CALLIGO_BUILD_DIR=$BUILD "$WORK/env/bin/pip" install --no-cache-dir --no-index --no-build-isolation "$SOURCE" \
   >"$WORK/pip.log" 2>&1 || { cat "$WORK/pip.log"; exit 1; }
 
 cd "$WORK"  # away from the source tree, whose python/ must not be what is imported
