@@ -14,6 +14,6 @@ namespace calligo {
 // Runs the whole road on `records` and paints the canvas as straight ARGB.
 // nullopt when there is no canvas (no area, more than `maxPixels`) or memory
 // ran out for part of the picture. The caller holds the renderer's lock.
-std::optional<client::Image> PaintRecords(RequestRecords& records, int64_t maxPixels);
+std::optional<client::Image> PaintRecords(const RequestRecords& records, int64_t maxPixels);
 
 }  // namespace calligo
