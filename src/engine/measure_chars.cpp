@@ -110,6 +110,7 @@ bool CLumTextBase::MeasureChars(CharBoxList& boxes, SizeF& measuredSize,
   format.SetAlign(firstPass == 1 && layoutInfo->fitMode == 2 ? platform::StringAlignmentNear
                                                               : layoutInfo->alignment);
   if (layoutInfo->vertical != 0) format.SetFlags(platform::StringFormatFlagsDirectionVertical);
+  format.SetLanguage(extensions.language);
 
   const std::u16string copy = MeasuringCopy(text);
   const size_t n = copy.size();

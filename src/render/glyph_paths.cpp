@@ -100,6 +100,7 @@ platform::Path BuildTextPath(CLumTextBase& engine, std::u16string_view text) {
   platform::StringFormat format;
   format.SetAlign(layout.alignment);
   if (layout.vertical != 0) format.SetFlags(platform::StringFormatFlagsDirectionVertical);
+  format.SetLanguage(engine.extensions.language);
 
   format.SetAlign(platform::StringAlignmentCenter);
   if (layout.wholeText != 0) {
