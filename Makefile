@@ -10,19 +10,33 @@ FUZZ_SECONDS ?= 300
 
 all: build
 
+# Packages for the tests, the demo and the sanitized tests (and what builds);
+# `make install` asks only for what builds and runs Calligo, `make bench` and
+# the fuzz targets for their own (scripts/install-deps.sh names the groups).
 deps:
-	@bash scripts/install-deps.sh
+	@bash scripts/install-deps.sh test
 
-$(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCALLIGO_WERROR=ON $(CMAKE_FLAGS)
-
-build: deps $(BUILD)/CMakeCache.txt
+# The developer's tree: everything, tests included. A tree that `make install`
+# configured without tests gets them switched on here.
+build: deps
+	@if ! grep -qs '^CALLIGO_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt; then \
+	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCALLIGO_WERROR=ON -DCALLIGO_TESTS=ON $(CMAKE_FLAGS); \
+	fi
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Installs the programs, the library with its header, pkg-config file and
-# CMake package, and the Python package under PREFIX.
+# A user install: the programs, the library with its header, pkg-config file
+# and CMake package, the Python package, the bash completion, the man page,
+# the licence and changelog under PREFIX. Builds only what is installed (the
+# target calligo_installed: no tests, no benchmarks) and installs only the
+# packages that building and running need. A tree configured before, with or
+# without tests, is reused as it is.
 PREFIX ?= /usr/local
-install: build
+install:
+	@bash scripts/install-deps.sh build
+	@if [ ! -f $(BUILD)/CMakeCache.txt ]; then \
+	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCALLIGO_TESTS=OFF $(CMAKE_FLAGS); \
+	fi
+	cmake --build $(BUILD) -j $(JOBS) --target calligo_installed
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 test: build
@@ -37,7 +51,8 @@ test-asan: deps
 
 # libFuzzer targets (clang): the request reader, the whole request run, and
 # font files.
-fuzz-build: deps
+fuzz-build:
+	@bash scripts/install-deps.sh fuzz
 	cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
 	  -DCMAKE_CXX_COMPILER=clang++ -DCALLIGO_FUZZ=ON -DCALLIGO_TESTS=OFF
 	cmake --build $(BUILD)-fuzz -j $(JOBS) --target request_reader_fuzzer request_run_fuzzer calligo-fuzz-seeds \
@@ -57,7 +72,8 @@ demo: build
 docs-pictures: build
 	bash scripts/demo.sh $(BUILD) --docs
 
-bench: deps
+bench:
+	@bash scripts/install-deps.sh bench
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DCALLIGO_BENCH=ON -DCALLIGO_TESTS=OFF
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	bash scripts/bench.sh $(BUILD)-bench

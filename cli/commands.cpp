@@ -14,6 +14,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "atomic_file.h"
 #include "batch.h"
 #include "client/host_runner.h"
 #include "client/shared_block.h"
@@ -26,6 +27,7 @@
 #include "platform/platform.h"
 #include "canvas.h"
 #include "font_file.h"
+#include "input_file.h"
 #include "interrupt_guard.h"
 #include "output_format.h"
 #include "render_options.h"
@@ -76,21 +78,6 @@ std::string WriteFile(const std::string& path, std::span<const uint8_t> bytes) {
   file.close();
   if (!file) return "write failed";
   return {};
-}
-
-std::optional<std::string> ReadFile(const std::string& path, std::string& why) {
-  if (path == "-") return std::string(std::istreambuf_iterator<char>(std::cin), {});
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    why = std::strerror(errno);
-    return std::nullopt;
-  }
-  std::string bytes(std::istreambuf_iterator<char>(in), {});
-  if (in.bad()) {
-    why = "read failed";
-    return std::nullopt;
-  }
-  return bytes;
 }
 
 // What the host did with one request: a reply (as the bytes it wrote), or
@@ -226,7 +213,7 @@ FittedRender FitIntoCanvas(const RenderCommand& c, client::Request request, Rend
 
 // Empty on success, otherwise the system's reason.
 std::string WriteOutput(const RenderCommand& c, std::span<const uint8_t> bytes, std::ostream& out) {
-  if (c.output != "-") return WriteFile(c.output, bytes);
+  if (c.output != "-") return pictures::WriteFileAtomically(c.output, bytes);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   out.flush();
   return out ? std::string() : std::string("write failed");
@@ -267,8 +254,8 @@ int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   if (c.output.empty() && c.rawPath.empty()) return kExitOk;
 
-  // A font given by its file: the host looks in that file's folder too.
-  if (!c.fontFolder.empty()) AddFontFolder(c.fontFolder);
+  // A font given by its file: the host adds that file to the installed fonts.
+  if (!c.fontFile.empty()) AddFontFile(c.fontFile);
   WarnAboutFont(r, err);
   // On a canvas, a flat background fills the whole canvas and the text is
   // laid over it; drawn into the picture too, a colour that is not opaque
@@ -328,7 +315,10 @@ int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     picture = PlaceOnCanvas(picture, c.canvasWidth, c.canvasHeight, c.gravity, canvasColor);
   }
   std::string why;
-  const std::vector<uint8_t> bytes = EncodeImage(picture, c.format, c.quality, why);
+  const int pngLevel = c.pngLevel >= 0 ? c.pngLevel
+                      : c.output == "-" ? pictures::kPngFastLevel
+                                        : pictures::kPngDefaultLevel;
+  const std::vector<uint8_t> bytes = EncodeImage(picture, c.format, c.quality, why, pngLevel);
   if (bytes.empty()) {
     err << "calligo render: -o: " << Quoted(c.output) << ": " << why << "\n";
     return kExitFile;
@@ -353,11 +343,11 @@ int RunEncode(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return done->exitCode;
   }
 
-  std::string why;
-  const std::optional<std::string> json = ReadFile(input, why);
+  InputFailure failure;
+  const std::optional<std::string> json = ReadInputFile(input, failure);
   if (!json) {
-    err << "calligo encode: cannot read " << Quoted(input) << ": " << why << "\n";
-    return kExitFile;
+    err << "calligo encode: cannot read " << Quoted(input) << ": " << failure.message << "\n";
+    return failure.exitCode;
   }
   client::Request request;
   std::vector<std::string> notes;
@@ -397,11 +387,11 @@ int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return done->exitCode;
   }
 
-  std::string why;
-  const std::optional<std::string> bytes = ReadFile(input, why);
+  InputFailure failure;
+  const std::optional<std::string> bytes = ReadInputFile(input, failure);
   if (!bytes) {
-    err << "calligo decode: cannot read " << Quoted(input) << ": " << why << "\n";
-    return kExitFile;
+    err << "calligo decode: cannot read " << Quoted(input) << ": " << failure.message << "\n";
+    return failure.exitCode;
   }
   std::span<const uint8_t> stream(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
   if (block) {
@@ -437,7 +427,8 @@ int RunFonts(const std::vector<std::string>& args, std::ostream& out, std::ostre
   std::string pattern;
   app.add_option("PATTERN", pattern, "part of a family name");
   app.footer(
-      "Fonts come from fontconfig, plus the folders in CALLIGO_FONT_DIRS (':'-separated).\n"
+      "Fonts come from fontconfig, plus the folders in CALLIGO_FONT_DIRS and the files in\n"
+      "CALLIGO_FONT_FILES (both ':'-separated).\n"
       "CALLIGO_FONT_SUBSTITUTES='name=family1,family2;name2=...' adds or replaces substitutes.\n\n" +
       std::string(kExitCodesHelp));
   if (const std::optional<ParseOutcome> done = ParseSubcommand(app, "calligo fonts", args)) {

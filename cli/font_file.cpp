@@ -1,7 +1,6 @@
 #include "font_file.h"
 
-#include <fontconfig/fontconfig.h>
-#include <fontconfig/fcfreetype.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -9,7 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+
+#include "calligo/calligo.h"
 
 namespace calligo::cli {
 
@@ -28,51 +28,38 @@ std::optional<FontFile> ReadFontFile(const std::string& path, std::string& why, 
   missing = false;
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  if (error || !std::filesystem::exists(absolute, error)) {
-    missing = true;
-    why = "no such file";
+  struct stat st{};
+  if (error || stat(absolute.c_str(), &st) != 0) {
+    missing = error || errno == ENOENT || errno == ENOTDIR;
+    why = missing ? "no such file" : std::strerror(errno);
     return std::nullopt;
   }
-  if (!std::filesystem::is_regular_file(absolute, error)) {
-    why = "not a regular file";
+  if (absolute.string().find(':') != std::string::npos) {
+    why = "its path holds a ':', which the list of font files (CALLIGO_FONT_FILES) cannot carry";
     return std::nullopt;
   }
-  if (absolute.parent_path().string().find(':') != std::string::npos) {
-    why = "its folder's path holds a ':', which the list of font folders (CALLIGO_FONT_DIRS) cannot carry";
+  // The library opens the file once, refuses anything but a regular file,
+  // and reads the names as the font list will know them; nothing is drawn.
+  char* family = nullptr;
+  if (calligo_font_file_family(absolute.c_str(), &family) != CALLIGO_OK) {
+    const std::string message = calligo_last_error();
+    const size_t colon = message.find("\": ");
+    why = colon == std::string::npos ? message : message.substr(colon + 3);
     return std::nullopt;
   }
-  if (!std::ifstream(absolute, std::ios::binary)) {
-    why = std::string("cannot open it: ") + std::strerror(errno);
-    return std::nullopt;
-  }
-  // fontconfig reads the names through FreeType, as it does when it scans a
-  // font folder; nothing is drawn.
-  int faces = 0;
-  FcPattern* pattern =
-      FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(absolute.c_str()), 0, nullptr, &faces);
-  if (pattern == nullptr) {
-    why = "not a font file (FreeType cannot read it; calligo takes TrueType, OpenType, Type 1 and WOFF fonts)";
-    return std::nullopt;
-  }
-  FcChar8* family = nullptr;
-  std::optional<FontFile> font;
-  if (FcPatternGetString(pattern, FC_FAMILY, 0, &family) == FcResultMatch && family != nullptr && *family != 0) {
-    font = FontFile{reinterpret_cast<const char*>(family), absolute.parent_path().string()};
-  } else {
-    why = "the font names no family";
-  }
-  FcPatternDestroy(pattern);
+  FontFile font{family, absolute.string()};
+  calligo_free(family);
   return font;
 }
 
-void AddFontFolder(const std::string& folder) {
-  const char* current = std::getenv("CALLIGO_FONT_DIRS");
-  std::string dirs = folder;
+void AddFontFile(const std::string& file) {
+  const char* current = std::getenv("CALLIGO_FONT_FILES");
+  std::string files = file;
   if (current != nullptr && *current != '\0') {
-    dirs.push_back(':');
-    dirs.append(current);
+    files.push_back(':');
+    files.append(current);
   }
-  setenv("CALLIGO_FONT_DIRS", dirs.c_str(), 1);
+  setenv("CALLIGO_FONT_FILES", files.c_str(), 1);
 }
 
 }  // namespace calligo::cli

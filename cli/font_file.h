@@ -1,8 +1,7 @@
 #pragma once
-// `--font FILE`: a font given by its file. The host finds fonts by family
-// name, in the installed fonts and in the folders of CALLIGO_FONT_DIRS; so
-// the file's folder joins that list and the request names the family read
-// from the file itself.
+// `--font FILE`: a font given by its file. The file joins CALLIGO_FONT_FILES
+// (for the host and this process) and the request names the family read
+// from the file itself, through the library.
 
 #include <optional>
 #include <string>
@@ -17,7 +16,7 @@ bool LooksLikeFontFile(std::string_view value);
 
 struct FontFile {
   std::string family;  // the first family name the file gives (UTF-8)
-  std::string folder;  // absolute
+  std::string path;    // absolute
 };
 
 // Reads the family name of the first face in `path` without rendering
@@ -25,7 +24,7 @@ struct FontFile {
 // or is no font; `missing` tells a file that does not exist.
 std::optional<FontFile> ReadFontFile(const std::string& path, std::string& why, bool& missing);
 
-// Puts `folder` first in CALLIGO_FONT_DIRS for the host and this process.
-void AddFontFolder(const std::string& folder);
+// Puts `file` first in CALLIGO_FONT_FILES for the host and this process.
+void AddFontFile(const std::string& file);
 
 }  // namespace calligo::cli

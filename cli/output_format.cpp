@@ -66,8 +66,9 @@ FormatChoice ChooseFormat(const std::string& output, std::string_view explicitFo
   return choice;
 }
 
-std::vector<uint8_t> EncodeImage(const client::Image& image, ImageFormat format, int quality, std::string& why) {
-  return format == ImageFormat::Webp ? EncodeWebp(image, quality, why) : EncodePng(image, why);
+std::vector<uint8_t> EncodeImage(const client::Image& image, ImageFormat format, int quality, std::string& why,
+                                 int pngLevel) {
+  return format == ImageFormat::Webp ? EncodeWebp(image, quality, why) : EncodePng(image, why, pngLevel);
 }
 
 }  // namespace calligo::cli

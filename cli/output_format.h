@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/reply.h"
+#include "png_writer.h"
 
 namespace calligo::cli {
 
@@ -28,7 +29,9 @@ struct FormatChoice {
 FormatChoice ChooseFormat(const std::string& output, std::string_view explicitFormat);
 
 // The file's bytes; empty when they cannot be made, with the reason in `why`.
-// `quality` < 0: lossless (WebP; PNG always is).
-std::vector<uint8_t> EncodeImage(const client::Image& image, ImageFormat format, int quality, std::string& why);
+// `quality` < 0: lossless (WebP; PNG always is). `pngLevel`: the PNG's
+// compression, 0 ... 12 (png_writer.h).
+std::vector<uint8_t> EncodeImage(const client::Image& image, ImageFormat format, int quality, std::string& why,
+                                 int pngLevel = pictures::kPngDefaultLevel);
 
 }  // namespace calligo::cli

@@ -2,42 +2,21 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace calligo::cli {
 
-std::vector<uint8_t> EncodePng(const client::Image& image, std::string& why, bool fast) {
-  if (image.width <= 0 || image.height <= 0) {
+std::vector<uint8_t> EncodePng(const client::Image& image, std::string& why, int level) {
+  const pictures::PixelView view{reinterpret_cast<const uint8_t*>(image.pixels.data()), image.width, image.height,
+                                 static_cast<size_t>(image.width) * 4, pictures::PixelOrder::Argb32};
+  if (image.pixels.size() != static_cast<size_t>(std::max(0, image.width)) * static_cast<size_t>(std::max(0, image.height))) {
     why = "the picture has no pixels";
     return {};
   }
-  std::vector<uint8_t> rgba(image.pixels.size() * 4);
-  for (size_t i = 0; i < image.pixels.size(); ++i) {
-    const uint32_t p = image.pixels[i];
-    rgba[4 * i + 0] = static_cast<uint8_t>(p >> 16);
-    rgba[4 * i + 1] = static_cast<uint8_t>(p >> 8);
-    rgba[4 * i + 2] = static_cast<uint8_t>(p);
-    rgba[4 * i + 3] = static_cast<uint8_t>(p >> 24);
-  }
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  png.width = static_cast<png_uint_32>(image.width);
-  png.height = static_cast<png_uint_32>(image.height);
-  png.format = PNG_FORMAT_RGBA;
-  if (fast) png.flags = PNG_IMAGE_FLAG_FAST;
-  // The first call measures, the second writes.
-  png_alloc_size_t size = 0;
+  pictures::PngWriter writer;
   std::vector<uint8_t> bytes;
-  if (png_image_write_to_memory(&png, nullptr, &size, 0, rgba.data(), 0, nullptr) != 0) {
-    bytes.resize(size);
-    if (png_image_write_to_memory(&png, bytes.data(), &size, 0, rgba.data(), 0, nullptr) != 0) {
-      bytes.resize(size);
-    } else {
-      bytes.clear();
-    }
-  }
-  if (bytes.empty()) why = std::string("cannot make the PNG: ") + png.message;
-  png_image_free(&png);
+  if (!writer.Encode(view, level, bytes, why)) bytes.clear();
   return bytes;
 }
 

@@ -18,6 +18,7 @@
 #include "color.h"
 #include "exit_codes.h"
 #include "font_file.h"
+#include "input_file.h"
 #include "request_fields.h"
 #include "platform/checked.h"
 #include "request_json.h"
@@ -144,16 +145,10 @@ const ValueOption kValueOptions[] = {
     {"--text-file", "FILE", "poem.txt", "Text",
      "read the text from FILE (UTF-8; - for standard input; one final line break is dropped)",
      [](std::string_view v, RenderCommand& c) -> Result {
-       std::string bytes;
-       if (v == "-") {
-         bytes.assign(std::istreambuf_iterator<char>(std::cin), {});
-       } else {
-         std::ifstream in{std::string(v), std::ios::binary};
-         if (!in) return Problem{"cannot open " + Quoted(v) + ": " + std::strerror(errno), true};
-         bytes.assign(std::istreambuf_iterator<char>(in), {});
-         if (in.bad()) return Problem{"cannot read " + Quoted(v), true};
-       }
-       return ReadText(TrimTextFile(bytes), c.request.text);
+       InputFailure failure;
+       const std::optional<std::string> bytes = ReadInputFile(std::string(v), failure);
+       if (!bytes) return Problem{"cannot open " + Quoted(v) + ": " + failure.message, failure.exitCode == kExitFile};
+       return ReadText(TrimTextFile(*bytes), c.request.text);
      }},
     {"--prefix", "TEXT", "\"<\"", "Text", "text joined in front of the text",
      [](std::string_view v, RenderCommand& c) { return ReadText(v, c.request.prefix); }},
@@ -162,7 +157,7 @@ const ValueOption kValueOptions[] = {
 
     {"--font", "FAMILY|FILE", "\"DejaVu Sans\"", "Font",
      "font family (see `calligo fonts`; one that is not installed renders as 黑体), or a font file "
-     "(a path with a '/' or a .ttf/.otf/.ttc name): its folder joins CALLIGO_FONT_DIRS and its family is used",
+     "(a path with a '/' or a .ttf/.otf/.ttc name): the file joins CALLIGO_FONT_FILES and its family is used",
      [](std::string_view v, RenderCommand& c) -> Result {
        if (v.empty()) return Bad("the family name is empty");
        if (LooksLikeFontFile(v)) {
@@ -170,7 +165,7 @@ const ValueOption kValueOptions[] = {
          bool missing = false;
          const std::optional<FontFile> font = ReadFontFile(std::string(v), why, missing);
          if (!font) return Problem{"cannot use it as a font: " + why, missing};
-         c.fontFolder = font->folder;
+         c.fontFile = font->path;
          return ReadText(font->family, c.request.fontInfo.faceName);
        }
        return ReadText(v, c.request.fontInfo.faceName);
@@ -363,6 +358,9 @@ const ValueOption kValueOptions[] = {
 
     {"--quality", "Q", "90", "Output", "write the WebP lossy at quality Q (0...100); without it WebP is lossless",
      [](std::string_view v, RenderCommand& c) { return ReadInt(v, "Q", 0, 100, c.quality); }},
+    {"--png-level", "N", "1", "Output",
+     "PNG compression from 0 (none) to 12 (smallest, slowest); default 6 for a file, 1 (fastest) for -o -",
+     [](std::string_view v, RenderCommand& c) { return ReadInt(v, "N", 0, 12, c.pngLevel); }},
 
     {"--timeout", "SECONDS", "30", "Running", "how long to wait for the host (default 30)",
      [](std::string_view v, RenderCommand& c) -> Result {
@@ -417,15 +415,6 @@ struct StretchMode {
   int32_t mode;
 };
 constexpr StretchMode kStretchModes[] = {{"auto", 3}, {"width", 1}, {"height", 2}, {"none", 0}};
-
-std::string ReadWholeFile(const std::string& path, bool& ok) {
-  std::ifstream in(path, std::ios::binary);
-  ok = static_cast<bool>(in);
-  if (!ok) return {};
-  std::string bytes(std::istreambuf_iterator<char>(in), {});
-  ok = !in.bad();
-  return bytes;
-}
 
 const char* const kRenderFooter =
     "The text is the first word that is not an option (calligo render '你好' -o a.png), or --text.\n"
@@ -577,14 +566,14 @@ ParsedRender ParseRenderArguments(const std::vector<std::string>& args) {
   }
 
   if (!requestFile.empty()) {
-    bool ok = false;
-    const std::string json = ReadWholeFile(requestFile, ok);
-    if (!ok) {
-      return Refuse(std::move(parsed), kExitFile,
-                    "calligo render: --request: cannot read " + Quoted(requestFile) + ": " + std::strerror(errno));
+    InputFailure failure;
+    const std::optional<std::string> json = ReadInputFile(requestFile, failure);
+    if (!json) {
+      return Refuse(std::move(parsed), failure.exitCode,
+                    "calligo render: --request: cannot read " + Quoted(requestFile) + ": " + failure.message);
     }
     try {
-      ApplyRequestJson(json, command.request, &command.notes);
+      ApplyRequestJson(*json, command.request, &command.notes);
     } catch (const RequestFormatError& e) {
       return Refuse(std::move(parsed), kExitUsage, "calligo render: --request " + requestFile + ": " + e.what());
     }
@@ -650,6 +639,9 @@ ParsedRender ParseRenderArguments(const std::vector<std::string>& args) {
     command.format = *choice.format;
   } else if (!format.empty()) {
     return Refuse(std::move(parsed), kExitUsage, "calligo render: --format applies to the picture of -o FILE");
+  }
+  if (command.pngLevel >= 0 && (command.output.empty() || command.format != ImageFormat::Png)) {
+    return Refuse(std::move(parsed), kExitUsage, "calligo render: --png-level applies to PNG (-o FILE.png, -o -)");
   }
   if (command.quality >= 0 && (command.output.empty() || command.format != ImageFormat::Webp)) {
     return Refuse(std::move(parsed), kExitUsage,

@@ -26,10 +26,11 @@ struct RenderCommand {
   std::string output;       // -o: a file, or "-" for standard output
   ImageFormat format = ImageFormat::Png;
   int quality = -1;         // --quality: lossy WebP at 0...100; -1 lossless
+  int pngLevel = -1;        // --png-level 0...12; -1: by purpose (small files, fast for -o -)
   std::string rawPath;      // --raw: the reply as the host wrote it
   std::string dumpPath;     // --dump-request: the request stream
   std::string hostPath;     // empty: calligo-host next to this program
-  std::string fontFolder;   // --font FILE: the file's folder, for CALLIGO_FONT_DIRS
+  std::string fontFile;     // --font FILE: the file, for CALLIGO_FONT_FILES
   bool inProcess = false;
   std::chrono::milliseconds timeout{30000};
   int64_t maxPixels = int64_t{1} << 26;  // the reply block holds this many pixels

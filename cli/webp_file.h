@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "client/reply.h"
+#include "webp_writer.h"
 
 namespace calligo::cli {
 
-// WebP holds at most this many pixels per side.
-inline constexpr int32_t kMaxWebpSide = 16383;
+using pictures::kMaxWebpSide;
 
 // The file's bytes; empty when it cannot be made, with the reason in `why`.
 // `quality` < 0: lossless.

@@ -24,10 +24,12 @@
 #include <nlohmann/json.hpp>
 
 #include "client/render.h"
+#include "last_error.h"
 #include "client/request.h"
 #include "client/stream_writer.h"
 #include "host/request_run.h"
 #include "platform/checked.h"
+#include "platform/font_file.h"
 #include "request_json.h"
 
 struct calligo_request {
@@ -196,6 +198,8 @@ std::string DefaultHost(std::string* tried = nullptr) {
 
 }  // namespace
 
+void calligo::capi::SetLastError(std::string message) { lastError = std::move(message); }
+
 extern "C" {
 
 const char* calligo_version(void) { return "1.0.0"; }
@@ -213,6 +217,7 @@ const char* calligo_status_name(calligo_status status) {
     case CALLIGO_ERROR_HOST_TIMED_OUT: return "CALLIGO_ERROR_HOST_TIMED_OUT";
     case CALLIGO_ERROR_SHARED_MEMORY: return "CALLIGO_ERROR_SHARED_MEMORY";
     case CALLIGO_ERROR_OUT_OF_MEMORY: return "CALLIGO_ERROR_OUT_OF_MEMORY";
+    case CALLIGO_ERROR_FILE: return "CALLIGO_ERROR_FILE";
   }
   return "CALLIGO_ERROR_UNKNOWN";
 }
@@ -391,6 +396,21 @@ char* calligo_default_host_path(void) {
   } catch (...) {
     return nullptr;
   }
+}
+
+calligo_status calligo_font_file_family(const char* path, char** family) {
+  return Guarded([&] {
+    Require(path != nullptr && family != nullptr, "the path or the result pointer is NULL");
+    std::string why;
+    const std::optional<std::string> name = calligo::platform::FontFileFamily(path, why);
+    if (!name) {
+      throw Failure{CALLIGO_ERROR_INVALID_ARGUMENT, "\"" + std::string(path) + "\": " + why};
+    }
+    char* out = Allocate<char>(name->size() + 1);
+    std::memcpy(out, name->c_str(), name->size() + 1);
+    *family = out;
+    return CALLIGO_OK;
+  });
 }
 
 }  // extern "C"

@@ -83,6 +83,8 @@
  *   CALLIGO_FONT_DIRS, CALLIGO_FONT_SUBSTITUTES, CALLIGO_TIME_LIMIT
  *                       as for calligo-host; the in-process road reads the font
  *                       settings once, at its first render
+ *   CALLIGO_FONT_FILES  extra font files, ':'-separated absolute paths: their
+ *                       families are drawn as installed ones are (see FONT FILES)
  */
 #ifndef CALLIGO_CALLIGO_H
 #define CALLIGO_CALLIGO_H
@@ -130,7 +132,11 @@ typedef enum calligo_status {
   /* The shared-memory block for the host could not be created. */
   CALLIGO_ERROR_SHARED_MEMORY = 7,
   /* Memory ran out. */
-  CALLIGO_ERROR_OUT_OF_MEMORY = 8
+  CALLIGO_ERROR_OUT_OF_MEMORY = 8,
+  /* A picture file could not be written. The message names the path and the
+   * system's reason ("No space left on device"); a file that had the name
+   * before is left whole. */
+  CALLIGO_ERROR_FILE = 9
 } calligo_status;
 
 /* The message of the last call on this thread that failed: a NUL-terminated
@@ -257,6 +263,57 @@ CALLIGO_API calligo_status calligo_render_with_host(const calligo_request* reque
 /* The path calligo_render_with_host uses when options give none, as a
  * NUL-terminated string to free with calligo_free (NULL out of memory). */
 CALLIGO_API char* calligo_default_host_path(void);
+
+/* ----------------------------------------------------------- picture files */
+
+typedef enum calligo_file_format {
+  /* 8-bit RGBA, the picture's exact values. */
+  CALLIGO_FILE_PNG = 0,
+  /* Lossless (exact values, those under full transparency too) or lossy. */
+  CALLIGO_FILE_WEBP = 1,
+  /* Not a format: keeps the type as wide as an int (see calligo_pixel_format). */
+  CALLIGO_FILE_FORMAT_RANGE_ = 0x7FFFFFFF
+} calligo_file_format;
+
+/* `level` for the two calls below:
+ *   PNG:  CALLIGO_LEVEL_DEFAULT (-1) for small files at a moderate speed, or
+ *         0 (stored) ... 12 (smallest, slowest); 1 is the fastest compression,
+ *         the choice for pictures made in bulk.
+ *   WebP: CALLIGO_LEVEL_DEFAULT (-1) for lossless, or a lossy quality 0 ... 100.
+ * The image may be one the library returned or one the caller fills in
+ * (width, height, stride >= 4 * width, format, pixels with straight alpha). */
+#define CALLIGO_LEVEL_DEFAULT (-1)
+
+/* The picture as the bytes of a PNG or WebP file: *bytes gets *size bytes,
+ * free with calligo_free. Errors: CALLIGO_ERROR_INVALID_ARGUMENT (a NULL or
+ * empty image, an unknown format, a level out of range, a WebP larger than
+ * 16383 pixels a side), CALLIGO_ERROR_OUT_OF_MEMORY. */
+CALLIGO_API calligo_status calligo_image_encode(const calligo_image* image, calligo_file_format format,
+                                                int level, uint8_t** bytes, size_t* size);
+
+/* Writes the picture to the file `path` (UTF-8 or the file system's bytes) as
+ * PNG or WebP, whole or not at all: the bytes go to a temporary file in the
+ * same folder, are synced to the disk, and the file is renamed over `path`.
+ * Readers of `path` see the old file or the new one, never a part. A link at
+ * `path` is written through (its target gets the new file); a folder is
+ * refused. Errors: those of calligo_image_encode, and CALLIGO_ERROR_FILE (the
+ * message names the path and the system's reason; the old file is left whole). */
+CALLIGO_API calligo_status calligo_image_save(const calligo_image* image, const char* path,
+                                              calligo_file_format format, int level);
+
+/* -------------------------------------------------------------- font files */
+
+/* A font that is not installed is drawn from its file when the file is listed
+ * in CALLIGO_FONT_FILES (set it before the first in-process render, or before
+ * starting hosts) and the request names its family in fontInfo.faceName.
+ *
+ * calligo_font_file_family gives that family: the first family name of the
+ * file's first face (*family: NUL-terminated UTF-8, free with calligo_free).
+ * The file is opened once, without blocking on a FIFO or device in its place.
+ * Errors: CALLIGO_ERROR_INVALID_ARGUMENT for NULL arguments, and for a file
+ * that is missing, not a regular file, not a font, or names no family (the
+ * message says which). */
+CALLIGO_API calligo_status calligo_font_file_family(const char* path, char** family);
 
 #ifdef __cplusplus
 }

@@ -320,3 +320,6 @@ def render(text=None, *, font=None, size=None, bold=None, italic=None,
     merged = _merge(json.loads(json.dumps(request)) if request else {}, fields)
     return Request(merged).render(host=host, host_path=host_path, timeout=timeout,
                                   max_pixels=max_pixels)
+
+
+from .cluster import Rendered, RenderManyError, render_many  # noqa: E402  (many pictures, here or on a cluster)

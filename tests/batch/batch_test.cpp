@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +21,7 @@
 #include "png_file.h"
 #include "request_json.h"
 #include "support/pinned_fonts.h"
+#include "support/private_tmpfs.h"
 
 namespace calligo::cli {
 namespace {
@@ -142,6 +147,203 @@ TEST(Batch, UnreadableOrEmptyBatchFile) {
   const BatchRun r = Batch({"--batch", (dir / "empty.jsonl").string()});
   EXPECT_EQ(r.code, kExitUsage);
   EXPECT_NE(r.err.find("holds no requests"), std::string::npos);
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every line of the report is one of ours: a rendered line, a failed line
+// or the summary. Nothing a batch line names can add a line or an escape
+// sequence.
+void ExpectOnlyOurLines(const BatchRun& r) {
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+  std::istringstream out(r.out), err(r.err);
+  for (std::string line; std::getline(out, line);) {
+    EXPECT_TRUE(line.starts_with("line ") || line.find("pictures rendered in") != std::string::npos) << line;
+  }
+  for (std::string line; std::getline(err, line);) {
+    EXPECT_TRUE(line.starts_with("calligo render --batch: ")) << line;
+  }
+}
+
+// Output names a batch file may not use to write where it should not: each
+// is refused on its own line while the rest render, and nothing outside the
+// folder, nor the batch file, nor a file two lines share, is touched.
+TEST(Batch, OutputNamesThatWouldWriteElsewhereAreRefusedLineByLine) {
+  const fs::path dir = Fresh("names");
+  const fs::path elsewhere = dir.parent_path() / "elsewhere";
+  fs::create_directories(elsewhere);
+  std::ofstream(elsewhere / "precious.png") << "precious";
+  fs::create_directory_symlink(elsewhere, dir / "out");
+  fs::create_symlink(elsewhere / "precious.png", dir / "victim.png");
+  fs::create_directory(dir / "real");
+  fs::create_directory_symlink(dir / "real", dir / "link");
+
+  const struct {
+    std::string output;  // as JSON writes it
+    std::string error;   // empty: renders
+  } cases[] = {
+      {"ok.png", ""},
+      {R"(jobs.jsonl\u0000.png)", "U+0000 (NUL)"},
+      {R"(same\u0000-1.png)", "U+0000 (NUL)"},
+      {R"(same\u0000-2.png)", "U+0000 (NUL)"},
+      {R"(a\nline 1: forged.png)", "U+000A"},
+      {R"(\u001b[2J.png)", "U+001B"},
+      {R"(c1\u0085.png)", "U+0085"},
+      {"out/x.png", "\"out/\" is a symbolic link"},
+      {"out/new/x.png", "\"out/\" is a symbolic link"},
+      {"victim.png", "\"victim.png\" is a symbolic link"},
+      {"real/n.png", ""},
+      {"link/n.png", "\"link/\" is a symbolic link"},
+      {"./real//n.png", "written by line 11 already"},
+      {"fresh/./p.png", ""},
+      {"fresh/p.png", "written by line 14 already"},
+      {"real", "has no extension"},
+  };
+  std::string batch;
+  for (const auto& c : cases) batch += R"({"text": "x", "fontInfo": {"size": 20}, "output": ")" + c.output + "\"}\n";
+  {
+    std::ofstream file(dir / "jobs.jsonl", std::ios::binary);
+    file << batch;
+  }
+
+  const BatchRun r = Batch({"--batch", (dir / "jobs.jsonl").string(), "-j", "2"});
+  EXPECT_EQ(r.code, kExitUsage);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].output);
+    const std::string number = std::to_string(i + 1);
+    if (cases[i].error.empty()) {
+      EXPECT_NE(r.out.find("line " + number + ": "), std::string::npos) << r.out;
+    } else {
+      const size_t at = r.err.find("jobs.jsonl:" + number + ": ");
+      ASSERT_NE(at, std::string::npos) << r.err;
+      EXPECT_NE(r.err.substr(at, r.err.find('\n', at) - at).find(cases[i].error), std::string::npos) << r.err;
+    }
+  }
+  EXPECT_NE(r.out.find("3 of 16 pictures rendered"), std::string::npos) << r.out;
+  ExpectOnlyOurLines(r);
+  EXPECT_EQ(ReadAll(dir / "jobs.jsonl"), batch) << "the batch file was overwritten";
+  EXPECT_EQ(ReadAll(elsewhere / "precious.png"), "precious");
+  EXPECT_FALSE(fs::exists(elsewhere / "x.png"));
+  EXPECT_FALSE(fs::exists(elsewhere / "new"));
+  EXPECT_FALSE(fs::exists(dir / "same"));
+  EXPECT_TRUE(fs::is_symlink(dir / "victim.png"));
+  EXPECT_TRUE(ReadPng((dir / "real" / "n.png").string()));
+  EXPECT_TRUE(ReadPng((dir / "fresh" / "p.png").string()));
+}
+
+// A line nested far deeper than any request cannot take the batch down: it
+// is refused before anything recurses into it, and the others render.
+TEST(Batch, DeeplyNestedLinesAreRefusedAndTheOthersRender) {
+  const fs::path dir = Fresh("deep");
+  {
+    std::ofstream file(dir / "b.jsonl");
+    file << std::string(100000, '[') << std::string(100000, ']') << "\n";
+    file << R"({"text": "x", "output": "d.png", "fontInfo": )" << std::string(100000, '[')
+         << std::string(100000, ']') << "}\n";
+    file << OneLine(Caption("fine", "fine.png")) << "\n";
+  }
+  const BatchRun r = Batch({"--batch", (dir / "b.jsonl").string()});
+  EXPECT_EQ(r.code, kExitUsage) << r.err;
+  EXPECT_NE(r.err.find("b.jsonl:1: nested more than 32 levels deep"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("b.jsonl:2: nested more than 32 levels deep"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("1 of 3 pictures rendered"), std::string::npos) << r.out;
+  EXPECT_TRUE(fs::exists(dir / "fine.png"));
+}
+
+// A line past its time limit is stopped and reported; the batch goes on
+// with a fresh worker (one worker here, so the line after it needs one).
+// The limit comes from --line-time-limit or, failing that, CALLIGO_TIME_LIMIT.
+TEST(Batch, ALinePastItsTimeLimitIsStoppedAndTheBatchGoesOn) {
+  const fs::path dir = Fresh("slow");
+  {
+    std::ofstream file(dir / "b.jsonl");
+    std::string text;
+    for (int i = 0; i < 40000; ++i) text += "slow text ";
+    file << OneLine(R"({"text": ")" + text + R"(", "fontInfo": {"faceName": "Liberation Sans", "size": 40},
+      "styleInfo": {"stroke": {"enabled": 1, "width": 60}, "shadow": {"enabled": 1, "blur": {"radius": 20}}},
+      "output": "slow.png"})") << "\n";
+    file << OneLine(Caption("after", "after.png")) << "\n";
+  }
+  const struct {
+    const char* environment;  // nullptr: unset
+    std::vector<std::string> options;
+    const char* limit;
+  } cases[] = {
+      {nullptr, {"--line-time-limit", "0.3"}, "0.3 s"},
+      {"0.4", {}, "0.4 s"},
+      {"100", {"--line-time-limit", "0.3"}, "0.3 s"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    fs::remove(dir / "after.png");
+    if (c.environment) {
+      setenv("CALLIGO_TIME_LIMIT", c.environment, 1);
+    } else {
+      unsetenv("CALLIGO_TIME_LIMIT");
+    }
+    std::vector<std::string> words{"--batch", (dir / "b.jsonl").string(), "-j", "1"};
+    words.insert(words.end(), c.options.begin(), c.options.end());
+    const BatchRun r = Batch(words);
+    unsetenv("CALLIGO_TIME_LIMIT");
+    EXPECT_EQ(r.code, kExitHost) << r.err;
+    EXPECT_NE(r.err.find("b.jsonl:1: slow.png: took longer than " + std::string(c.limit)), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.out.find("line 2: after.png: "), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(dir / "after.png"));
+    EXPECT_FALSE(fs::exists(dir / "slow.png"));
+  }
+}
+
+// On a full disk a picture that cannot be written leaves the older picture
+// of that name whole and says why, in a batch and for `render -o` alike.
+TEST(Batch, AFullDiskLeavesOlderPicturesWholeAndNamesTheReason) {
+  calligo::testing::PinTestFonts();
+  const calligo::testing::TmpfsRun run =
+      calligo::testing::InPrivateTmpfs(96 * 1024, [](const std::string& folder) -> std::string {
+        const fs::path dir(folder);
+        const std::string old(8 * 1024, 'o');
+        for (const char* name : {"a.png", "b.png", "single.png"}) std::ofstream(dir / name) << old;
+        {
+          std::ofstream batch(dir / "b.jsonl");
+          for (const char* name : {"a.png", "b.png"}) {
+            batch << OneLine(R"({"text": "A full disk", "fontInfo": {"faceName": "Liberation Sans", "size": 90},
+              "styleInfo": {"shadow": {"enabled": 1, "blur": {"radius": 9}}}, "output": ")" + std::string(name) + "\"}")
+                  << "\n";
+          }
+        }
+        {
+          // Fill what is left.
+          std::ofstream filler(dir / "filler", std::ios::binary);
+          const std::string block(4096, 'f');
+          for (int i = 0; i < 64 && filler; ++i) filler << block << std::flush;
+        }
+        std::string failures;
+        const BatchRun batch = Batch({"--batch", (dir / "b.jsonl").string(), "-j", "2"});
+        if (batch.code != kExitFile) failures += "batch exit " + std::to_string(batch.code) + "; ";
+        std::ostringstream out, err;
+        const int single = RunCli({"render", "A full disk", "--font", "Liberation Sans", "--size", "90",
+                                   "--in-process", "-o", (dir / "single.png").string()},
+                                  out, err);
+        if (single != kExitFile) failures += "render -o exit " + std::to_string(single) + "; ";
+        for (const std::string& text : {batch.err, err.str()}) {
+          if (text.find("No space left on device") == std::string::npos) failures += "no reason in: " + text + "; ";
+        }
+        for (const char* name : {"a.png", "b.png", "single.png"}) {
+          if (ReadAll(dir / name) != old) failures += std::string(name) + " was changed; ";
+        }
+        for (const auto& entry : fs::directory_iterator(dir)) {
+          if (entry.path().filename().string().starts_with(".calligo-")) {
+            failures += "left behind: " + entry.path().filename().string() + "; ";
+          }
+        }
+        return failures;
+      });
+  if (run.skipped) GTEST_SKIP() << run.failure;
+  EXPECT_EQ(run.failure, "");
 }
 
 }  // namespace

@@ -81,10 +81,14 @@ TEST_F(CommandFormsTest, FormatFollowsTheNameAndStandardOutputCarriesOnlyThePict
   ASSERT_TRUE(lossyImage);
   EXPECT_EQ(lossyImage->width, picture.width);
 
-  // -o -: the PNG on standard output, byte for byte the file's; the report on standard error.
+  // -o -: the PNG on standard output, byte for byte the file the fast level
+  // writes (a stream is compressed for speed); the report on standard error.
+  const CommandResult fastFile = run({"-o", dir_ / "fast.png", "--png-level", "1"});
+  ASSERT_EQ(fastFile.exitCode, kExitOk) << fastFile.err;
   const CommandResult toStdout = run({"-o", "-"});
   ASSERT_EQ(toStdout.exitCode, kExitOk) << toStdout.err;
-  EXPECT_EQ(toStdout.out, testing::ReadWhole(dir_ / "a.png"));
+  EXPECT_EQ(toStdout.out, testing::ReadWhole(dir_ / "fast.png"));
+  EXPECT_TRUE(Png("fast.png").pixels == picture.pixels);
   EXPECT_NE(toStdout.err.find("standard output: "), std::string::npos) << toStdout.err;
   EXPECT_FALSE(std::filesystem::exists("-"));
   const CommandResult webpToStdout = run({"-o", "-", "--format", "webp"});
@@ -178,9 +182,9 @@ TEST_F(CommandFormsTest, VersionAndSuggestions) {
   }
 }
 
-// The font file is found through CALLIGO_FONT_DIRS: with fontconfig seeing
+// The font file joins the fonts (CALLIGO_FONT_FILES): with fontconfig seeing
 // none of its family, the picture equals the one drawn from the installed
-// family of that name.
+// family of that name. Only the file joins, not the fonts beside it.
 TEST_F(CommandFormsTest, FontFileIsUsed) {
   const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
   ASSERT_TRUE(std::filesystem::exists(font));
@@ -208,6 +212,23 @@ TEST_F(CommandFormsTest, FontFileIsUsed) {
   const CommandResult byFile = run({"--font", dir_ / "fonts/Mono.ttf", "-o", dir_ / "file.png"});
   const CommandResult viaHost =
       RunCalligo({"render", "iiii WWWW", "--font", dir_ / "fonts/Mono.ttf", "-o", dir_ / "host.png"}, dir_);
+  // U+01C4 is in DejaVu Sans, but neither in DejaVu Sans Mono nor in the
+  // configured fonts: a neighbour of the file that drew it would have joined.
+  std::filesystem::create_directory(dir_ / "alone");
+  std::filesystem::copy_file(font, dir_ / "alone/Mono.ttf");
+  std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", dir_ / "fonts/Neighbour.ttf");
+  for (bool inProcess : {true, false}) {
+    SCOPED_TRACE(inProcess ? "in process" : "through the host");
+    std::vector<std::string> args = {"render", "x\u01C4x", "--font"};
+    if (inProcess) args.insert(args.begin() + 2, "--in-process");
+    std::vector<std::string> alone = args, crowded = args;
+    alone.insert(alone.end(), {dir_ / "alone/Mono.ttf", "-o", dir_ / "alone.png"});
+    crowded.insert(crowded.end(), {dir_ / "fonts/Mono.ttf", "-o", dir_ / "crowded.png"});
+    ASSERT_EQ(RunCalligo(alone, dir_).exitCode, kExitOk);
+    ASSERT_EQ(RunCalligo(crowded, dir_).exitCode, kExitOk);
+    EXPECT_EQ(testing::ReadWhole(dir_ / "crowded.png"), testing::ReadWhole(dir_ / "alone.png"))
+        << "a font beside the file was used";
+  }
   setenv("FONTCONFIG_FILE", pinned.c_str(), 1);
 
   EXPECT_NE(missing.err.find("not installed"), std::string::npos) << missing.err;
@@ -238,6 +259,38 @@ TEST_F(CommandFormsTest, FontFileIsUsed) {
     EXPECT_NE(result.err.find("--font \"" + c.path + "\": cannot use it as a font: " + c.fragment), std::string::npos)
         << result.err;
   }
+}
+
+// A generic family name draws what fontconfig picks for it, without a note.
+TEST_F(CommandFormsTest, GenericFamiliesAreFontconfigs) {
+  const std::string pinned = getenv("FONTCONFIG_FILE");
+  setenv("FONTCONFIG_FILE", (std::string(CALLIGO_TEST_DATA) + "/fixtures/fonts-generic.conf").c_str(), 1);
+  const struct {
+    const char* generic;
+    const char* family;  // what the configuration prefers for it
+    bool inProcess;
+  } cases[] = {
+      {"sans-serif", "Liberation Sans", true},
+      {"serif", "Liberation Serif", true},
+      {"monospace", "DejaVu Sans Mono", true},
+      {"system-ui", "Noto Sans CJK SC", true},
+      {"monospace", "DejaVu Sans Mono", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.generic) + (c.inProcess ? " in process" : " through the host"));
+    auto render = [&](const char* font, const std::string& out) {
+      std::vector<std::string> args = {"render", "Wij 字", "--font", font, "-o", out};
+      if (c.inProcess) args.push_back("--in-process");
+      return RunCalligo(args, dir_);
+    };
+    const CommandResult generic = render(c.generic, dir_ / "generic.png");
+    const CommandResult named = render(c.family, dir_ / "named.png");
+    ASSERT_EQ(generic.exitCode, kExitOk) << generic.err;
+    ASSERT_EQ(named.exitCode, kExitOk) << named.err;
+    EXPECT_EQ(generic.err.find("not installed"), std::string::npos) << generic.err;
+    EXPECT_EQ(testing::ReadWhole(dir_ / "generic.png"), testing::ReadWhole(dir_ / "named.png"));
+  }
+  setenv("FONTCONFIG_FILE", pinned.c_str(), 1);
 }
 
 TEST_F(CommandFormsTest, CanvasPlacesThePictureAtEachGravity) {

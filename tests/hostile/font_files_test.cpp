@@ -18,8 +18,10 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <atomic>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/reply.h"
@@ -327,6 +329,51 @@ std::vector<fs::path> IndexFiles(const fs::path& cache) {
   return files;
 }
 
+std::string ReadText(const fs::path& file) {
+  const std::vector<uint8_t> bytes = ReadBytes(file);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+void WriteText(const fs::path& file, const std::string& text) {
+  WriteBytes(file, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+// An index as a planter would bend it: every face entry names `file`, with
+// the stamp that file has now, so that only where it lies can give it away.
+std::string FacesAt(const std::string& index, const fs::path& file) {
+  struct stat st {};
+  EXPECT_EQ(stat(file.c_str(), &st), 0);
+  std::string hex;
+  for (unsigned char c : file.string()) {
+    static const char digits[] = "0123456789abcdef";
+    hex += digits[c >> 4];
+    hex += digits[c & 15];
+  }
+  const std::string stamp = std::to_string(int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec) +
+                            "\t" + std::to_string(S_ISREG(st.st_mode) ? st.st_size : 0);
+  std::string bent;
+  size_t start = 0, faces = 0;
+  while (start < index.size()) {
+    const size_t nl = index.find('\n', start);
+    std::string line = index.substr(start, nl - start);
+    if (line.rfind("face\t", 0) == 0) {
+      std::vector<std::string> f;
+      for (size_t a = 0, b; a <= line.size(); a = b + 1) {
+        b = line.find('\t', a);
+        if (b == std::string::npos) b = line.size();
+        f.push_back(line.substr(a, b - a));
+      }
+      EXPECT_EQ(f.size(), 7u);
+      if (f.size() == 7) line = f[0] + "\t" + f[1] + "\t" + f[2] + "\t" + hex + "\t0\t" + stamp;
+      ++faces;
+    }
+    bent += line + "\n";
+    start = nl + 1;
+  }
+  EXPECT_GT(faces, 0u) << "the index names no face";
+  return bent;
+}
+
 // The font index is a cache: with no index, a good one, a corrupt one or a
 // stale one, every request draws the same picture, and a bad index is
 // replaced by a good one.
@@ -396,35 +443,7 @@ TEST(FontIndexTest, PicturesDoNotDependOnTheIndex) {
   {
     const fs::path fifo = dir.Path() / "face.ttf";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    struct stat st {};
-    ASSERT_EQ(stat(fifo.c_str(), &st), 0);
-    std::string hex;
-    for (unsigned char c : fifo.string()) {
-      static const char digits[] = "0123456789abcdef";
-      hex += digits[c >> 4];
-      hex += digits[c & 15];
-    }
-    const std::string stamp =
-        std::to_string(int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec) + "\t0";
-    std::string text(good.begin(), good.end()), bent;
-    size_t start = 0;
-    while (start < text.size()) {
-      const size_t nl = text.find('\n', start);
-      std::string line = text.substr(start, nl - start);
-      if (line.rfind("face\t", 0) == 0) {
-        std::vector<std::string> f;
-        for (size_t a = 0, b; a <= line.size(); a = b + 1) {
-          b = line.find('\t', a);
-          if (b == std::string::npos) b = line.size();
-          f.push_back(line.substr(a, b - a));
-        }
-        ASSERT_EQ(f.size(), 7u);
-        line = f[0] + "\t" + f[1] + "\t" + f[2] + "\t" + hex + "\t" + f[4] + "\t" + stamp;
-      }
-      bent += line + "\n";
-      start = nl + 1;
-    }
-    WriteBytes(index, std::vector<uint8_t>(bent.begin(), bent.end()));
+    WriteText(index, FacesAt(std::string(good.begin(), good.end()), fifo));
     expectSamePictures("faces named by the index are FIFOs");
   }
   // Not a file at all: read without blocking, ignored, replaced.
@@ -448,6 +467,200 @@ TEST(FontIndexTest, PicturesDoNotDependOnTheIndex) {
   const fs::path noIndex = dir.Path() / "no-index";
   env.Set("XDG_CACHE_HOME", noIndex.string());
   ExpectSamePicture(after, Serve(requests[2]));
+}
+
+// A cache folder that someone else owns or may write to could hold an index
+// planted to pick the font files requests are drawn with: such a folder is
+// not used at all, and nothing is written into it.
+TEST(FontIndexTest, IndexInAFolderOthersControlIsNotUsed) {
+  calligo::testing::PinTestFonts();
+  TempDir dir("planted-index");
+  ScopedEnv env;
+  env.Unset("CALLIGO_FONT_DIRS");
+  const Request request = TextIn(u"Hello 你好", u"黑体", false, false);
+  env.Set("XDG_CACHE_HOME", (dir.Path() / "fresh").string());
+  const Served fresh = Serve(request);
+  const std::vector<fs::path> written = IndexFiles(dir.Path() / "fresh");
+  ASSERT_EQ(written.size(), 1u);
+  const fs::path name = written[0].filename();
+  // Every face drawn with DejaVu Sans Mono: a font inside the configured
+  // folders, so only the folder's owner and mode can tell the index apart.
+  const std::string planted = FacesAt(ReadText(written[0]), kDejaVu / "DejaVuSansMono.ttf");
+  auto plant = [&](const fs::path& cache, fs::perms mode) {
+    fs::create_directories(cache / "calligo");
+    WriteText(cache / "calligo" / name, planted);
+    fs::permissions(cache / "calligo", mode);
+  };
+
+  // In a folder of this user's alone, the index is believed: the plant shows.
+  plant(dir.Path() / "own", fs::perms::owner_all);
+  env.Set("XDG_CACHE_HOME", (dir.Path() / "own").string());
+  const Served own = Serve(request);
+  ASSERT_TRUE(own.image && fresh.image);
+  EXPECT_FALSE(own.image->pixels == fresh.image->pixels) << "the planted index had no effect";
+
+  const bool root = geteuid() == 0;
+  const struct {
+    const char* what;
+    fs::perms mode;
+    bool otherOwner;  // owned by nobody (needs root to arrange)
+    bool link;        // the cache folder is a link to a folder of this user's
+  } cases[] = {
+      {"writable by everyone", fs::perms::all, false, false},
+      {"writable by the group", fs::perms::owner_all | fs::perms::group_all, false, false},
+      {"owned by another user", fs::perms::owner_all, true, false},
+      {"a link to a folder of this user's", fs::perms::owner_all, false, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.otherOwner && !root) {
+      std::cout << "[ skipped  ] " << c.what << ": only root can give a folder away\n";
+      continue;
+    }
+    const fs::path cache = dir.Path() / ("case-" + std::to_string(n++));
+    if (c.link) {
+      plant(cache / "target", c.mode);
+      fs::create_directories(cache);
+      fs::create_directory_symlink(cache / "target" / "calligo", cache / "calligo");
+    } else {
+      plant(cache, c.mode);
+    }
+    if (c.otherOwner) {
+      ASSERT_EQ(chown((cache / "calligo").c_str(), 65534, 65534), 0);
+      ASSERT_EQ(chown((cache / "calligo" / name).c_str(), 65534, 65534), 0);
+    }
+    env.Set("XDG_CACHE_HOME", cache.string());
+    ExpectSamePicture(Serve(request), fresh);
+    EXPECT_EQ(ReadText(cache / "calligo" / name), planted) << "written into the folder";
+    EXPECT_EQ(IndexFiles(cache).size(), 1u) << "written into the folder";
+  }
+}
+
+// Even in a folder of this user's, a face entry must name a font inside
+// the configured font folders: an index naming a file elsewhere is ignored
+// and replaced by a sound one.
+TEST(FontIndexTest, FacesOutsideTheFontFoldersAreIgnored) {
+  calligo::testing::PinTestFonts();
+  TempDir dir("index-outside");
+  ScopedEnv env;
+  env.Unset("CALLIGO_FONT_DIRS");
+  env.Set("XDG_CACHE_HOME", (dir.Path() / "cache").string());
+  const Request request = TextIn(u"Hello 你好", u"黑体", false, false);
+  const Served fresh = Serve(request);
+  const std::vector<fs::path> written = IndexFiles(dir.Path() / "cache");
+  ASSERT_EQ(written.size(), 1u);
+  const std::string good = ReadText(written[0]);
+
+  fs::create_directories(dir.Path() / "elsewhere");
+  const fs::path outside = dir.Path() / "elsewhere" / "Mono.ttf";
+  fs::copy_file(kDejaVu / "DejaVuSansMono.ttf", outside);
+  const fs::path sneaky = kDejaVu / ".." / ".." / ".." / ".." / ".." / outside.relative_path();
+  for (const fs::path& file : {outside, sneaky}) {
+    SCOPED_TRACE(file.string());
+    WriteText(written[0], FacesAt(good, file));
+    ExpectSamePicture(Serve(request), fresh);
+    EXPECT_EQ(ReadText(written[0]), good);
+  }
+}
+
+// The index is stale as soon as a configuration file that fontconfig would
+// read appears, in whichever form the configuration names it: a family it
+// adds is drawn at once.
+TEST(FontIndexTest, ConfigurationThatAppearsLaterIsSeen) {
+  calligo::testing::PinTestFonts();
+  TempDir dir("optional-config");
+  const struct {
+    const char* what;
+    std::string include;  // the element in the main configuration
+    std::string file;     // the file it stands for, below the case's folder
+    const char* variable;  // set to the case's folder, when not null
+  } cases[] = {
+      {"an absolute path", "<include ignore_missing=\"yes\">@/absolute.conf</include>", "absolute.conf",
+       nullptr},
+      {"a path in the home folder", "<include ignore_missing=\"yes\">~/.fonts.conf</include>",
+       ".fonts.conf", "HOME"},
+      {"the user's configuration folder",
+       "<include ignore_missing=\"yes\" prefix=\"xdg\">fontconfig/fonts.conf</include>",
+       "fontconfig/fonts.conf", "XDG_CONFIG_HOME"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path root = dir.Path() / ("case-" + std::to_string(n++));
+    fs::create_directories(root);
+    std::string include = c.include;
+    if (const size_t at = include.find('@'); at != std::string::npos) include.replace(at, 1, root.string());
+    {
+      std::ofstream conf(root / "main.conf");
+      conf << "<?xml version=\"1.0\"?>\n<fontconfig>\n"
+              "  <dir>/usr/share/fonts/opentype/noto</dir>\n"
+              "  <dir>/usr/share/fonts/truetype/liberation2</dir>\n"
+              "  <cachedir>"
+           << (root / "fc-cache").string() << "</cachedir>\n  " << include << "\n</fontconfig>\n";
+    }
+    ScopedEnv env;
+    env.Unset("CALLIGO_FONT_DIRS");
+    env.Set("FONTCONFIG_FILE", (root / "main.conf").string());
+    env.Set("XDG_CACHE_HOME", (root / "cache").string());
+    if (c.variable != nullptr) env.Set(c.variable, root.string());
+    const Request request = TextIn(u"Mono 字", u"DejaVu Sans Mono", false, false);
+    const Served before = Serve(request);
+    ASSERT_EQ(IndexFiles(root / "cache").size(), 1u) << "no index was written";
+
+    fs::create_directories((root / c.file).parent_path());
+    std::ofstream(root / c.file) << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << kDejaVu.string()
+                                 << "</dir></fontconfig>\n";
+    const Served after = Serve(request);
+    ASSERT_TRUE(before.image && after.image);
+    EXPECT_FALSE(before.image->pixels == after.image->pixels) << "the stale index was trusted";
+    env.Set("XDG_CACHE_HOME", (root / "no-index").string());
+    ExpectSamePicture(after, Serve(request));
+  }
+}
+
+// A font path that a link keeps flipping between a real font and a FIFO:
+// whenever a host looks, no opening waits for a writer, whether the link is
+// found in a font folder or named as a font file.
+TEST(FontFilesTest, FontLinkFlippingToAFifoNeverBlocks) {
+  calligo::testing::PinTestFonts();
+  TempDir dir("flipping-font");
+  const fs::path fonts = dir.Path() / "fonts";
+  fs::create_directories(fonts);
+  fs::copy_file(kDejaVu / "DejaVuSansMono.ttf", dir.Path() / "Mono.ttf");
+  ASSERT_EQ(mkfifo((dir.Path() / "fifo").c_str(), 0600), 0);
+  const fs::path flip = fonts / "flip.ttf";
+  fs::create_symlink(dir.Path() / "Mono.ttf", flip);
+
+  std::atomic<bool> stop{false};
+  std::thread flipper([&] {
+    const fs::path next = dir.Path() / "next";
+    for (bool toFifo = true; !stop; toFifo = !toFifo) {
+      std::error_code ec;
+      fs::remove(next, ec);
+      fs::create_symlink(dir.Path() / (toFifo ? "fifo" : "Mono.ttf"), next, ec);
+      fs::rename(next, flip, ec);
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  });
+  ScopedEnv env;
+  env.Set("FONTCONFIG_FILE", ConfigWithoutDejaVu(dir.Path()).string());
+  env.Set("XDG_CACHE_HOME", (dir.Path() / "cache").string());
+  constexpr int kRuns = 25;
+  for (const char* variable : {"CALLIGO_FONT_DIRS", "CALLIGO_FONT_FILES"}) {
+    SCOPED_TRACE(variable);
+    env.Unset("CALLIGO_FONT_DIRS");
+    env.Set(variable, (variable == std::string("CALLIGO_FONT_DIRS") ? fonts : flip).string());
+    int ended = 0;
+    for (int i = 0; i < kRuns; ++i) {
+      const Served served = Serve(TextIn(u"Mono", u"DejaVu Sans Mono", false, false));
+      ended += served.end.ending == Ending::Exited;
+    }
+    EXPECT_EQ(ended, kRuns);
+    env.Unset(variable);
+  }
+  stop = true;
+  flipper.join();
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include "platform/text/face_loader.h"
 
 #include <hb-ot.h>
-#include <sys/stat.h>
 
 #include <map>
 #include <utility>
 
+#include "platform/text/font_file_open.h"
 #include "platform/text/synthetic_styles.h"
 
 namespace calligo::platform::detail {
@@ -114,13 +114,8 @@ FaceData* LoadFace(const std::string& file, int index) {
   const auto key = std::make_pair(file, index);
   auto it = faces.find(key);
   if (it != faces.end()) return it->second.get();
-  // Only a regular file is opened: opening a FIFO or a device could block or
-  // have effects, whichever list named it.
-  struct stat st{};
-  HbBlobPtr blob;
-  if (stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    blob.reset(hb_blob_create_from_file_or_fail(file.c_str()));
-  }
+  // Only a regular file is read, whichever list named it (MapFontFile).
+  HbBlobPtr blob = MapFontFile(file);
   std::unique_ptr<FaceData> face = blob ? FaceFromBlob(blob.get(), index) : nullptr;
   if (face) face->file = file;
   FaceData* result = face.get();

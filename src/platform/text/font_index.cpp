@@ -1,15 +1,20 @@
 #include "platform/text/font_index.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <functional>
 #include <random>
 #include <string_view>
+#include <utility>
 
 #include "platform/text/text_strings.h"
 
@@ -19,15 +24,33 @@ namespace {
 constexpr std::string_view kMagic = "calligo-font-index";
 // Bumped whenever the records change meaning; an index of another version is
 // ignored and rewritten.
-constexpr int kVersion = 1;
-// An index larger than this is not read: it cannot be one this code wrote
-// for any plausible number of families.
-constexpr size_t kMaxIndexBytes = size_t{4} << 20;
+constexpr int kVersion = 2;
+// An index larger than this is neither read nor written. What keeps a real
+// one far below it: the caps on names below, and the installed families.
+constexpr size_t kMaxIndexBytes = size_t{1} << 20;
+// Names that resolve to no family are remembered up to this many (the first
+// ones asked for); later misses go to fontconfig again. Without a cap every
+// distinct name a caller tries would grow the index and rewrite it.
+constexpr size_t kMaxMisses = 64;
+// Names that resolve to a family, and faces: bounded by what is installed,
+// but a cap keeps a pathological configuration from growing the index.
+constexpr size_t kMaxFamilies = 2048;
+constexpr size_t kMaxFaces = 4096;
+// Index files of other settings: one not written for this long is removed by
+// the next process that starts an index file, and beyond this many files the
+// oldest go. Any of them is only a cache; removing one costs a rebuild.
+constexpr int64_t kStaleAfterSeconds = int64_t{30} * 24 * 3600;
+constexpr size_t kMaxIndexFiles = 8;
+// A temporary file this old was left by a writer that died.
+constexpr int64_t kStaleTemporarySeconds = 3600;
+
+constexpr std::string_view kIndexPrefix = "fonts-";
+constexpr std::string_view kIndexSuffix = ".index";
 
 // The settings that change what fontconfig answers or how names resolve.
 constexpr const char* kEnvironment[] = {
-    "FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT",
-    "HOME",            "XDG_DATA_HOME",   "XDG_CONFIG_HOME",
+    "FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "HOME",
+    "XDG_DATA_HOME",   "XDG_CONFIG_HOME", "CALLIGO_FONT_FILES",
 };
 
 std::string Hex(std::string_view s) {
@@ -97,14 +120,71 @@ std::string CacheFolder() {
   return {};
 }
 
-// The whole file when it is a regular file of sensible size; opening does
-// not block (O_NONBLOCK) and follows no final symbolic link.
-std::optional<std::string> ReadSmallFile(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+// A descriptor closed when it goes out of scope.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+bool OwnedByUsAlone(const struct stat& st) {
+  return st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Says once per process why the index is not used.
+void NoteUntrusted(const std::string& folder) {
+  static bool noted = false;
+  if (noted) return;
+  noted = true;
+  std::fprintf(stderr,
+               "calligo: note: fonts are looked up without an index: %s belongs to another user "
+               "or others may write to it\n",
+               folder.c_str());
+}
+
+bool MakeFolders(const std::string& folder) {
+  for (size_t at = 1; at <= folder.size(); ++at) {
+    if (at == folder.size() || folder[at] == '/') {
+      const std::string part = folder.substr(0, at);
+      if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+  }
+  return true;
+}
+
+// The cache folder, opened without following a final link, when this user
+// owns it and no one else may write to it; everything in it is then reached
+// through this descriptor, so the folder cannot be swapped underneath. With
+// `create`, a missing folder is made (private) first. A folder that exists
+// but fails the test gets one note.
+Fd OpenTrustedFolder(const std::string& folder, bool create) {
+  if (create && !MakeFolders(folder)) return Fd{};
+  Fd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st{};
+  if (fd && fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode) && OwnedByUsAlone(st)) return fd;
+  if (fd || errno == ELOOP) NoteUntrusted(folder);
+  return Fd{};
+}
+
+// The whole file when it is a regular file of sensible size that this user
+// owns alone; opening does not block (O_NONBLOCK) and follows no link.
+std::optional<std::string> ReadIndexFile(int folder, const std::string& name, bool& exists) {
+  const int fd = openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  exists = fd >= 0 || errno != ENOENT;
   if (fd < 0) return std::nullopt;
   std::optional<std::string> out;
   struct stat st{};
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= kMaxIndexBytes) {
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && OwnedByUsAlone(st) &&
+      static_cast<size_t>(st.st_size) <= kMaxIndexBytes) {
     std::string text(static_cast<size_t>(st.st_size), '\0');
     size_t got = 0;
     while (got < text.size()) {
@@ -119,26 +199,14 @@ std::optional<std::string> ReadSmallFile(const std::string& path) {
   return out;
 }
 
-bool MakeFolders(const std::string& folder) {
-  for (size_t at = 1; at <= folder.size(); ++at) {
-    if (at == folder.size() || folder[at] == '/') {
-      const std::string part = folder.substr(0, at);
-      if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-  }
-  struct stat st{};
-  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Writes `text` to a private temporary file beside `path` and renames it
-// over `path`. Any failure leaves `path` as it was.
-void WriteAtomically(const std::string& path, const std::string& text) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos || !MakeFolders(path.substr(0, slash))) return;
+// Writes `text` to a private temporary file in the folder and renames it
+// over `name`. Any failure leaves the index as it was.
+bool WriteAtomically(int folder, const std::string& name, const std::string& text) {
   std::random_device random;
-  const std::string temp = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(random());
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return;
+  const std::string temp =
+      name + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(random());
+  const int fd = openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
   size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = write(fd, text.data() + done, text.size() - done);
@@ -147,7 +215,55 @@ void WriteAtomically(const std::string& path, const std::string& text) {
     done += static_cast<size_t>(n);
   }
   const bool ok = close(fd) == 0 && done == text.size();
-  if (!ok || rename(temp.c_str(), path.c_str()) != 0) unlink(temp.c_str());
+  if (!ok || renameat(folder, temp.c_str(), folder, name.c_str()) != 0) {
+    unlinkat(folder, temp.c_str(), 0);
+    return false;
+  }
+  return true;
+}
+
+// Removes the index files of other settings not written for a long time, the
+// oldest of them beyond kMaxIndexFiles, and temporary files left by writers
+// that died. `keep` is the index just written.
+void PruneIndexFiles(int folder, const std::string& keep) {
+  const int listing = dup(folder);
+  if (listing < 0) return;
+  DIR* dir = fdopendir(listing);
+  if (dir == nullptr) {
+    close(listing);
+    return;
+  }
+  const int64_t now = static_cast<int64_t>(std::time(nullptr));
+  std::vector<std::pair<int64_t, std::string>> indexes;  // (written, name)
+  while (const dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name == keep || !name.starts_with(kIndexPrefix)) continue;
+    struct stat st{};
+    if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    const int64_t age = now - static_cast<int64_t>(st.st_mtim.tv_sec);
+    if (name.find(".tmp-") != std::string::npos) {
+      if (age > kStaleTemporarySeconds) unlinkat(folder, name.c_str(), 0);
+    } else if (name.ends_with(kIndexSuffix)) {
+      if (age > kStaleAfterSeconds) {
+        unlinkat(folder, name.c_str(), 0);
+      } else {
+        indexes.emplace_back(static_cast<int64_t>(st.st_mtim.tv_sec), name);
+      }
+    }
+  }
+  closedir(dir);
+  // The newest kMaxIndexFiles - 1 stay, besides the one just written.
+  std::sort(indexes.begin(), indexes.end(), std::greater<>());
+  for (size_t i = kMaxIndexFiles - 1; i < indexes.size(); ++i) {
+    unlinkat(folder, indexes[i].second.c_str(), 0);
+  }
+}
+
+std::vector<std::pair<std::string, FileStamp>> StampsOf(const std::vector<std::string>& paths) {
+  std::vector<std::pair<std::string, FileStamp>> out;
+  out.reserve(paths.size());
+  for (const std::string& path : paths) out.emplace_back(path, StampOf(path));
+  return out;
 }
 
 }  // namespace
@@ -157,8 +273,8 @@ void FontIndex::Open(const std::string& nameSettings) {
   if (const char* dirs = std::getenv("CALLIGO_FONT_DIRS"); dirs != nullptr && dirs[0] != '\0') {
     return;
   }
-  const std::string folder = CacheFolder();
-  if (folder.empty()) return;
+  folder_ = CacheFolder();
+  if (folder_.empty()) return;
   key_ = std::to_string(kVersion);
   for (const char* name : kEnvironment) {
     const char* value = std::getenv(name);
@@ -171,13 +287,25 @@ void FontIndex::Open(const std::string& nameSettings) {
   }
   key_ += '\n';
   key_ += nameSettings;
-  char name[40];
-  std::snprintf(name, sizeof name, "/fonts-%016llx.index",
-                static_cast<unsigned long long>(Fnv1a(key_)));
-  path_ = folder + name;
+  char name[48];
+  std::snprintf(name, sizeof name, "%.*s%016llx%.*s", static_cast<int>(kIndexPrefix.size()),
+                kIndexPrefix.data(), static_cast<unsigned long long>(Fnv1a(key_)),
+                static_cast<int>(kIndexSuffix.size()), kIndexSuffix.data());
+  name_ = name;
+  path_ = folder_ + "/" + name_;
+  // A folder that is not there yet is made when the first answer is saved.
+  struct stat st{};
+  const bool folderExists = lstat(folder_.c_str(), &st) == 0;
+  Fd folder = folderExists ? OpenTrustedFolder(folder_, false) : Fd{};
+  if (folderExists && !folder) {
+    path_.clear();
+    return;
+  }
   enabled_ = true;
-  if (std::optional<std::string> text = ReadSmallFile(path_)) {
+  if (!folder) return;
+  if (std::optional<std::string> text = ReadIndexFile(folder.get(), name_, existed_)) {
     if (!Parse(*text)) {
+      places_.clear();
       stamps_.clear();
       families_.clear();
       faces_.clear();
@@ -188,16 +316,18 @@ void FontIndex::Open(const std::string& nameSettings) {
 // Every record on its own line, fields apart by tabs, strings in hex:
 //   calligo-font-index <version>
 //   env <key>
-//   path <path> <modified> <size>           (fontconfig's folders and configuration)
+//   place <path> <modified> <size>          (a font folder or extra font file)
+//   path <path> <modified> <size>           (configuration, read or optional)
 //   family <folded name> <spelling>          (empty spelling: no such family)
 //   face <folded family> <style> <file> <index> <modified> <size>
 //   end <number of records before it>
-// Anything else, a stamp that no longer matches, or a missing end is a
-// corrupt or stale index.
+// Anything else, a stamp that no longer matches, a face outside every font
+// place, or a missing end is a corrupt or stale index.
 bool FontIndex::Parse(const std::string& text) {
   std::string_view rest = text;
   size_t records = 0;
   bool ended = false;
+  std::vector<std::pair<std::string, IndexedFace>> faceFiles;
   while (!rest.empty()) {
     const size_t nl = rest.find('\n');
     if (nl == std::string_view::npos || ended) return false;
@@ -209,14 +339,14 @@ bool FontIndex::Parse(const std::string& text) {
     } else if (records == 1) {
       const auto key = f.size() == 2 && kind == "env" ? Unhex(f[1]) : std::nullopt;
       if (!key || *key != key_) return false;
-    } else if (kind == "path" && f.size() == 4) {
+    } else if ((kind == "path" || kind == "place") && f.size() == 4) {
       const auto path = Unhex(f[1]);
       const auto modified = Number<int64_t>(f[2]);
       const auto size = Number<int64_t>(f[3]);
       if (!path || !modified || !size) return false;
       const FileStamp stamp{*modified, *size};
       if (!(StampOf(*path) == stamp)) return false;  // the folder or configuration changed
-      stamps_.emplace_back(*path, stamp);
+      (kind == "path" ? stamps_ : places_).emplace_back(*path, stamp);
     } else if (kind == "family" && f.size() == 3) {
       const auto name = Unhex(f[1]);
       const auto spelling = Unhex(f[2]);
@@ -243,7 +373,27 @@ bool FontIndex::Parse(const std::string& text) {
     ++records;
   }
   // An index without folders was not written by a started fontconfig.
-  return ended && !stamps_.empty();
+  if (!ended || stamps_.empty() || places_.empty()) return false;
+  for (const auto& [key, entry] : faces_) {
+    if (!InFontPlace(entry.face.file)) return false;
+  }
+  return true;
+}
+
+// Whether `file` is one of the font places or lies inside one of the font
+// folders, judged by the path as written: absolute, without "." or ".."
+// steps that could lead out of a folder.
+bool FontIndex::InFontPlace(const std::string& file) const {
+  if (file.empty() || file[0] != '/' || file.find("/./") != std::string::npos ||
+      file.find("/../") != std::string::npos || file.ends_with("/.") || file.ends_with("/..")) {
+    return false;
+  }
+  for (const auto& [place, stamp] : places_) {
+    if (file == place) return true;
+    const std::string folder = place.ends_with('/') ? place : place + "/";
+    if (file.size() > folder.size() && file.starts_with(folder)) return true;
+  }
+  return false;
 }
 
 std::string FontIndex::Serialize() const {
@@ -261,6 +411,9 @@ std::string FontIndex::Serialize() const {
   };
   line({kMagic, std::to_string(kVersion)});
   line({"env", Hex(key_)});
+  for (const auto& [path, stamp] : places_) {
+    line({"place", Hex(path), std::to_string(stamp.modified), std::to_string(stamp.size)});
+  }
   for (const auto& [path, stamp] : stamps_) {
     line({"path", Hex(path), std::to_string(stamp.modified), std::to_string(stamp.size)});
   }
@@ -291,42 +444,79 @@ std::optional<IndexedFace> FontIndex::Face(const std::u16string& foldedFamily, i
 }
 
 void FontIndex::RememberFamily(const std::u16string& folded, const std::string& spelling,
-                               const std::vector<std::string>& configuration) {
+                               const FontConfiguration& configuration) {
   if (!enabled_) return;
-  TakeStamps(configuration);
-  families_[ToUtf8(folded)] = spelling;
-  Save();
+  bool changed = TakeStamps(configuration);
+  const std::string name = ToUtf8(folded);
+  auto it = families_.find(name);
+  if (it != families_.end()) {
+    changed |= it->second != spelling;
+    it->second = spelling;
+  } else {
+    const size_t misses = static_cast<size_t>(
+        std::count_if(families_.begin(), families_.end(), [](const auto& e) { return e.second.empty(); }));
+    const bool room = spelling.empty() ? misses < kMaxMisses : families_.size() - misses < kMaxFamilies;
+    if (room) {
+      families_.emplace(name, spelling);
+      changed = true;
+    }
+  }
+  if (changed) Save();
 }
 
 void FontIndex::RememberFace(const std::u16string& foldedFamily, int32_t style,
-                             const IndexedFace& face,
-                             const std::vector<std::string>& configuration) {
+                             const IndexedFace& face, const FontConfiguration& configuration) {
   if (!enabled_) return;
-  TakeStamps(configuration);
-  faces_[{ToUtf8(foldedFamily), style}] = {face, StampOf(face.file)};
-  Save();
+  bool changed = TakeStamps(configuration);
+  const FaceEntry entry{face, StampOf(face.file)};
+  const auto key = std::make_pair(ToUtf8(foldedFamily), style);
+  auto it = faces_.find(key);
+  if (it != faces_.end()) {
+    const bool same = it->second.face.file == face.file && it->second.face.index == face.index &&
+                      it->second.stamp == entry.stamp;
+    if (!same) {
+      it->second = entry;
+      changed = true;
+    }
+  } else if (faces_.size() < kMaxFaces && InFontPlace(face.file)) {
+    faces_.emplace(key, entry);
+    changed = true;
+  }
+  if (changed) Save();
 }
 
 // The answers held are those of the configuration as it is now. The stamps
 // are taken on the first answer of this process, right after fontconfig read
 // that configuration; when they differ from those the index was read with,
-// what was read is stale and only the answers of this process stay.
-void FontIndex::TakeStamps(const std::vector<std::string>& configuration) {
-  if (stamped_) return;
+// what was read is stale and only the answers of this process stay. True
+// when that changed what the index holds.
+bool FontIndex::TakeStamps(const FontConfiguration& configuration) {
+  if (stamped_) return false;
   stamped_ = true;
-  std::vector<std::pair<std::string, FileStamp>> now;
-  now.reserve(configuration.size());
-  for (const std::string& path : configuration) now.emplace_back(path, StampOf(path));
-  if (now != stamps_) {
-    families_.clear();
-    faces_.clear();
-  }
-  stamps_ = std::move(now);
+  Stamps places = StampsOf(configuration.fontPlaces);
+  Stamps files = StampsOf(configuration.files);
+  if (places == places_ && files == stamps_) return false;
+  families_.clear();
+  faces_.clear();
+  places_ = std::move(places);
+  stamps_ = std::move(files);
+  return true;
 }
 
 void FontIndex::Save() {
   // An index without folders could not be checked for staleness.
-  if (!stamps_.empty()) WriteAtomically(path_, Serialize());
+  if (stamps_.empty() || places_.empty()) return;
+  const std::string text = Serialize();
+  if (text.size() > kMaxIndexBytes) return;
+  Fd folder = OpenTrustedFolder(folder_, true);
+  if (!folder) {
+    enabled_ = false;
+    return;
+  }
+  if (WriteAtomically(folder.get(), name_, text) && !existed_) {
+    existed_ = true;
+    PruneIndexFiles(folder.get(), name_);
+  }
 }
 
 }  // namespace calligo::platform::detail

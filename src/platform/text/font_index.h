@@ -4,19 +4,29 @@
 //
 // It holds what fontconfig said for a family name (the installed spelling, or
 // that there is none) and which file and face a family draws each style with,
-// together with the modification times of every font folder and
-// configuration file fontconfig read, and each face file's time and size. It
-// is kept per environment (the settings that steer fontconfig, and the
-// substitution table in force) in `$XDG_CACHE_HOME/calligo`, else `~/.cache/calligo`.
+// together with the modification times of every font folder and every
+// configuration file fontconfig read or would read if it existed, and each
+// face file's time and size. It is kept per environment (the settings that
+// steer fontconfig, and the substitution table in force) in
+// `$XDG_CACHE_HOME/calligo`, else `~/.cache/calligo`.
 //
 // It is a cache, never an input to trust: an index that is missing,
 // unreadable, malformed, truncated, of another version or environment, or
 // whose folders or configuration changed, reads as empty, and a face entry
-// whose file changed is not used. Writes go to a private temporary file that
-// is then renamed over the index, so the many hosts that run at once read
-// either the old index or the new one, never a mixture. With
-// CALLIGO_FONT_DIRS set there is no index: those folders are scanned anew for
-// every request.
+// whose file changed is not used. The folder is used only when this user owns
+// it and nobody else may write to it: anyone who could plant an index there
+// could choose the font files a request is drawn with. Even then, a face
+// entry must name a file inside a font folder of the configuration, or an
+// extra font file, or the whole index is ignored.
+//
+// It stays small: it remembers a bounded number of names that are not
+// installed, and it is rewritten only when an answer changed. Writes go to a
+// private temporary file that is then renamed over the index, so the many
+// hosts that run at once read either the old index or the new one, never a
+// mixture. A process that starts a new index file removes the index files of
+// other settings that have not been written for a long time, and the oldest
+// beyond a few. With CALLIGO_FONT_DIRS set there is no index: those folders
+// are scanned anew for every request.
 
 #include <cstdint>
 #include <map>
@@ -26,6 +36,7 @@
 #include <vector>
 
 #include "platform/text/file_stamp.h"
+#include "platform/text/font_configuration.h"
 
 namespace calligo::platform::detail {
 
@@ -49,13 +60,12 @@ class FontIndex {
   // file is as it was.
   std::optional<IndexedFace> Face(const std::u16string& foldedFamily, int32_t style) const;
 
-  // Records fontconfig's answers and writes the index. `configuration` lists
-  // the paths whose change invalidates every answer (see
-  // ConfigurationPaths()).
+  // Records fontconfig's answers and writes the index when they are news.
+  // `configuration` is what every answer depends on (CurrentConfiguration()).
   void RememberFamily(const std::u16string& folded, const std::string& spelling,
-                      const std::vector<std::string>& configuration);
+                      const FontConfiguration& configuration);
   void RememberFace(const std::u16string& foldedFamily, int32_t style, const IndexedFace& face,
-                    const std::vector<std::string>& configuration);
+                    const FontConfiguration& configuration);
 
   // Where the index of the current environment lives; empty when disabled.
   const std::string& Path() const { return path_; }
@@ -65,16 +75,22 @@ class FontIndex {
     IndexedFace face;
     FileStamp stamp;
   };
+  using Stamps = std::vector<std::pair<std::string, FileStamp>>;
   bool Parse(const std::string& text);
+  bool InFontPlace(const std::string& file) const;
   std::string Serialize() const;
-  void TakeStamps(const std::vector<std::string>& configuration);
+  bool TakeStamps(const FontConfiguration& configuration);
   void Save();
 
   bool enabled_ = false;
-  bool stamped_ = false;  // stamps_ describe the configuration fontconfig read in this process
+  bool stamped_ = false;  // stamps describe the configuration fontconfig read in this process
+  bool existed_ = false;  // the index file was there when opened
   std::string key_;   // the environment the index belongs to
+  std::string folder_;
+  std::string name_;  // of the index file in folder_
   std::string path_;
-  std::vector<std::pair<std::string, FileStamp>> stamps_;
+  Stamps places_;  // font folders and extra font files
+  Stamps stamps_;  // configuration files and folders
   std::map<std::string, std::string> families_;  // UTF-8 folded name -> spelling
   std::map<std::pair<std::string, int32_t>, FaceEntry> faces_;
 };

@@ -3,7 +3,8 @@
 // A name resolves in this order: a family fontconfig lists under exactly that
 // name (any of a font's family names, case ignored) of which some font loads,
 // else the first such family among the candidates of the substitution entry
-// for the name. Results, misses included, are cached per process by
+// for the name, else, for a generic name (sans-serif, serif, monospace,
+// system-ui), the family fontconfig matches it with. Results, misses included, are cached per process by
 // case-folded name, so a request that names the same family twice resolves it
 // once. Faces are found lazily per style; the fallback list (a sort of every
 // font) is built only when a character is missing from the family's own face.
@@ -83,6 +84,10 @@ const FamilyData* ResolveWithFontconfig(Registry& r, std::u16string_view name) {
       if (const FamilyData* found = UsableFamily(r, cand)) return found;
     }
   }
+  // A generic name means the family fontconfig picks for it.
+  if (const std::optional<std::string> spelling = GenericFamilySpelling(name)) {
+    return UsableFamily(r, ToUtf16(*spelling));
+  }
   return nullptr;
 }
 
@@ -97,7 +102,8 @@ FaceData* ResolveFace(Registry& r, const FamilyData& family, int32_t style) {
     face = PrimaryFace(family, FontStyleRegular).face;
   }
   if (face != nullptr) {
-    r.index.RememberFace(family.folded, style, {face->file, face->index}, ConfigurationPaths());
+    r.index.RememberFace(family.folded, style, {face->file, face->index},
+                        CurrentConfiguration());
   }
   return face;
 }
@@ -151,7 +157,7 @@ const FamilyData* FindFamilyLocked(std::u16string_view name) {
   if (!answered) {
     found = ResolveWithFontconfig(r, name);
     r.index.RememberFamily(key, found != nullptr ? found->name : std::string(),
-                           ConfigurationPaths());
+                           CurrentConfiguration());
   }
   r.byName.emplace(key, found);
   return found;

@@ -39,6 +39,8 @@ class Owned {
   T* p_ = nullptr;
 };
 
+inline void DoneFtFace(FT_Face face) { FT_Done_Face(face); }
+
 using FcPatternPtr = Owned<FcPattern, FcPatternDestroy>;
 using FcFontSetPtr = Owned<FcFontSet, FcFontSetDestroy>;
 using FcObjectSetPtr = Owned<FcObjectSet, FcObjectSetDestroy>;
@@ -46,6 +48,7 @@ using HbBlobPtr = Owned<hb_blob_t, hb_blob_destroy>;
 using HbFacePtr = Owned<hb_face_t, hb_face_destroy>;
 using HbFontPtr = Owned<hb_font_t, hb_font_destroy>;
 using HbBufferPtr = Owned<hb_buffer_t, hb_buffer_destroy>;
+using FtFacePtr = Owned<FT_FaceRec_, DoneFtFace>;
 using BreakIteratorPtr = Owned<UBreakIterator, ubrk_close>;
 
 }  // namespace calligo::platform::detail

@@ -1,12 +1,15 @@
 // Family lookup: installed names, case, substitution (built in and from the
 // environment), extra font folders, and the faces each style draws with.
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "platform/font_file.h"
 #include "platform/text/font_reload.h"
 #include "text_support.h"
 
@@ -184,6 +187,93 @@ TEST_F(FontFamilyTest, ExtraFontFolderFromTheEnvironment) {
     ASSERT_TRUE(mono.IsValid());
     EXPECT_EQ(mono.Name(), u"DejaVu Sans Mono");
     EXPECT_FALSE(Ink(u"M", mono, FontStyleRegular, 20, {}, Format(0)).width <= 0);
+  }
+  fs::remove_all(dir);
+}
+
+// Generic names mean what fontconfig's configuration makes of them; system-ui
+// only where the configuration says anything about it.
+TEST_F(FontFamilyTest, GenericNamesResolveAsFontconfigMatchesThem) {
+  {
+    ScopedFontEnvironment env(ScopedFontEnvironment::Vars{
+        {"FONTCONFIG_FILE", std::string(CALLIGO_TEST_DATA) + "/fixtures/fonts-generic.conf"}});
+    struct Case {
+      std::u16string_view request;
+      std::u16string_view installed;
+    } cases[] = {
+        {u"sans-serif", u"Liberation Sans"},
+        {u"serif", u"Liberation Serif"},
+        {u"monospace", u"DejaVu Sans Mono"},
+        {u"MonoSpace", u"DejaVu Sans Mono"},
+        {u" serif ", u"Liberation Serif"},
+        {u"system-ui", u"Noto Sans CJK SC"},
+        {u"cursive", u""},  // not one of the generic names served
+        {u"sans", u""},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(Utf8(c.request));
+      EXPECT_EQ(FontFamily::FromName(c.request).Name(), c.installed);
+    }
+  }
+  // The pinned configuration has no rules: fontconfig still matches the
+  // three classic names with some installed family, and knows nothing of
+  // system-ui.
+  for (std::u16string_view name : {u"sans-serif", u"serif", u"monospace"}) {
+    SCOPED_TRACE(Utf8(name));
+    EXPECT_TRUE(FontFamily::FromName(name).IsValid());
+  }
+  EXPECT_FALSE(FontFamily::FromName(u"system-ui").IsValid());
+}
+
+// CALLIGO_FONT_FILES adds exactly the files it names: a font beside one of
+// them stays unknown. The family a file gives is read without fontconfig's
+// list, and anything that is not a regular font file is refused without
+// blocking.
+TEST_F(FontFamilyTest, ExtraFontFilesFromTheEnvironment) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("calligo-font-files-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "fonts");
+  fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", dir / "fonts" / "Mono.ttf");
+  fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", dir / "fonts" / "Neighbour.ttf");
+  {
+    std::ofstream conf(dir / "fonts.conf");
+    conf << "<?xml version=\"1.0\"?>\n<fontconfig>\n"
+            "  <dir>/usr/share/fonts/truetype/liberation2</dir>\n"
+            "  <cachedir>"
+         << (dir / "cache").string() << "</cachedir>\n</fontconfig>\n";
+  }
+  {
+    ScopedFontEnvironment env(ScopedFontEnvironment::Vars{
+        {"FONTCONFIG_FILE", (dir / "fonts.conf").string()},
+        {"CALLIGO_FONT_FILES", "/nonexistent.ttf:" + (dir / "fonts" / "Mono.ttf").string()}});
+    const FontFamily mono = FontFamily::FromName(u"DejaVu Sans Mono");
+    ASSERT_TRUE(mono.IsValid());
+    EXPECT_FALSE(Ink(u"M", mono, FontStyleRegular, 20, {}, Format(0)).width <= 0);
+    EXPECT_FALSE(FontFamily::FromName(u"DejaVu Serif").IsValid()) << "the neighbour was added";
+  }
+
+  ASSERT_EQ(mkfifo((dir / "fifo.ttf").c_str(), 0600), 0);
+  fs::create_symlink(dir / "fonts" / "Mono.ttf", dir / "link.ttf");
+  { std::ofstream(dir / "fake.ttf") << "this is not a font"; }
+  struct Case {
+    fs::path file;
+    const char* family;  // null: refused
+    const char* why;
+  } cases[] = {
+      {dir / "fonts" / "Mono.ttf", "DejaVu Sans Mono", ""},
+      {dir / "link.ttf", "DejaVu Sans Mono", ""},
+      {dir / "fifo.ttf", nullptr, "not a regular file"},
+      {dir / "fonts", nullptr, "not a regular file"},
+      {dir / "absent.ttf", nullptr, "not a regular file"},
+      {dir / "fake.ttf", nullptr, "not a font file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.string());
+    std::string why;
+    const std::optional<std::string> family = FontFileFamily(c.file.string(), why);
+    EXPECT_EQ(family.value_or("(refused)"), c.family != nullptr ? c.family : "(refused)");
+    EXPECT_NE(why.find(c.why), std::string::npos) << why;
   }
   fs::remove_all(dir);
 }
