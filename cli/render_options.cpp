@@ -301,15 +301,6 @@ const ValueOption kValueOptions[] = {
      [](std::string_view v, RenderCommand& c) {
        return ReadFloat(v, "PX", -1e6f, 1e6f, c.request.layoutInfo.margin);
      }},
-    {"--wrap-at", "words|cells", "words", "Layout",
-     "where character mode wraps lines: at line-break opportunities (words) or after a count of "
-     "characters and at the box edge (cells, the default); --whole-text always wraps at words",
-     [](std::string_view v, RenderCommand& c) -> Result {
-       auto& e = c.request.extensions;
-       if (v == "words") return e.wrapAt = records::kWrapAtOpportunities, std::nullopt;
-       if (v == "cells") return e.wrapAt = records::kWrapAtCells, std::nullopt;
-       return Bad(Quoted(v) + " is neither words nor cells");
-     }},
     {"--lang", "TAG", "ja", "Text",
      "the text's language as a BCP 47 tag (ja, zh-Hant, ko, ar): a font that holds several forms of a "
      "character draws this language's",
