@@ -190,6 +190,13 @@ time_request() {
   fi
   local width=${size% *} height=${size#* }
   echo "$width $height" >"$WORK/$key.size"
+  # The peer must draw every line: a frame too short for the text cuts
+  # lines off, and a picture with fewer lines is cheaper to make.
+  local libass_height=${libass_size#* }
+  if (( libass_height * 10 < height * 9 )); then
+    echo "bench: the libass peer drew ${libass_height} px of the ${height} px picture of the $key request" >&2
+    exit 1
+  fi
 
   # ImageMagick reads "\n" in -annotate text as a line break.
   local imtext=${text//$'\r\n'/\\n}
@@ -332,7 +339,7 @@ def ratio_cell(k, a, b, verdict, cpu=False):
     return f"{mid:5.2f}x [{lo:5.2f}-{hi:5.2f}] {verdict(k, mid)}".rstrip()
 
 # Aims per request: (numerator, denominator, label, {key: largest ratio}).
-aims = [("host", "libass", "host / libass", {"standard": 0.5, "long": 0.35}),
+aims = [("host", "libass", "host / libass", {"standard": 0.5, "long": 0.35, "long2k": 0.5}),
         ("host", "floor", "host / floor", {"standard": 1.0}),
         ("host", "base-host", "host / base host", {"long2k": 0.3}),
         ("imagemagick", "host", "ImageMagick / host", {})]

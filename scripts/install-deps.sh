@@ -29,14 +29,12 @@ build=(
   python3-venv
 )
 # The tests' fonts and frameworks, the demo's ImageMagick, the completion
-# test's bash-completion, the cluster test's dask.distributed, and
-# pango-view, the independent layout whole-text pictures are held against.
+# test's bash-completion, and the cluster test's dask.distributed.
 test=(
   libgtest-dev libgmock-dev
   fonts-noto-cjk fonts-liberation2
   imagemagick bash-completion
-  python3-distributed
-  pango1.0-tools
+  python3-distributed pango1.0-tools
 )
 bench=(
   libbenchmark-dev libcairo2-dev libass-dev hyperfine imagemagick git

@@ -50,7 +50,8 @@ MappedBlock::MappedBlock(MappedBlock&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
-      reservedBlocks_(std::exchange(other.reservedBlocks_, 0)) {}
+      reservedBlocks_(std::exchange(other.reservedBlocks_, 0)),
+      pages_(std::move(other.pages_)) {}
 
 MappedBlock& MappedBlock::operator=(MappedBlock&& other) noexcept {
   if (this != &other) {
@@ -59,45 +60,26 @@ MappedBlock& MappedBlock::operator=(MappedBlock&& other) noexcept {
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
     reservedBlocks_ = std::exchange(other.reservedBlocks_, 0);
+    pages_ = std::move(other.pages_);
   }
   return *this;
 }
 
 MappedBlock::~MappedBlock() { Release(); }
 
-// The caller usually sizes the block generously and leaves it sparse, so the
-// reply area has no memory behind it yet. Writing into a page that the file
-// system cannot back raises SIGBUS in the middle of the reply, so the pages
-// are allocated first (fallocate, which fails cleanly when the file system is
-// full), then mapped in one call: taking one fault per 4 KiB page as the
-// reply is written costs about twice as much. Both calls leave the contents
-// as they are. Where the kernel lacks either call the pages are allocated as
-// the reply is written.
+// The reply area's pages are allocated and mapped on a helper thread while
+// the picture is painted (ReplyPages); the final pass waits for the
+// allocation in Intact, before it writes a byte.
 bool MappedBlock::Reserve(size_t bytes) {
   if (data_ == nullptr || bytes > size_) return false;
-  if (bytes == 0) return true;
-  int result = 0;
-  do {
-    result = fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes));
-  } while (result != 0 && errno == EINTR);
-  if (result != 0 && errno != EOPNOTSUPP && errno != ENOSYS) return false;
-#ifdef MADV_POPULATE_WRITE
-  const long pageSize = sysconf(_SC_PAGESIZE);
-  if (pageSize > 0) {
-    const size_t page = static_cast<size_t>(pageSize);
-    do {
-      result = madvise(data_, (bytes + page - 1) / page * page, MADV_POPULATE_WRITE);
-    } while (result != 0 && errno == EINTR);
-    if (result != 0 && errno != EINVAL) return false;
-  }
-#endif
-  struct stat st {};
-  if (fstat(fd_, &st) != 0 || static_cast<size_t>(st.st_size) != size_) return false;
-  reservedBlocks_ = st.st_blocks;
+  if (bytes == 0 || pages_) return true;
+  pages_ = std::make_unique<ReplyPages>();
+  pages_->Start(fd_, data_, size_, bytes);
   return true;
 }
 
 bool MappedBlock::Intact() const {
+  if (pages_ && !pages_->Allocated(&reservedBlocks_)) return false;
   struct stat st {};
   if (data_ == nullptr || fstat(fd_, &st) != 0) return false;
   return st.st_size >= 0 && static_cast<size_t>(st.st_size) == size_ &&
@@ -105,6 +87,7 @@ bool MappedBlock::Intact() const {
 }
 
 void MappedBlock::Release() {
+  pages_.reset();
   if (data_) munmap(data_, size_);
   if (fd_ >= 0) close(fd_);
   data_ = nullptr;

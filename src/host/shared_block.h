@@ -8,10 +8,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "host/reply_pages.h"
 #include "host/request_run.h"
 
 namespace calligo {
@@ -36,13 +38,15 @@ class MappedBlock : public ReplyBlock {
   bool IsOpen() const { return data_ != nullptr; }
   std::span<uint8_t> Bytes() const override { return {data_, size_}; }
 
-  // Allocates memory behind the first `bytes` bytes of the object, so that
-  // writing them cannot fault for want of room in the shared-memory file
-  // system, and maps those pages into the view in one call. False when the
-  // file system cannot hold them; nothing in the block changes either way.
+  // Starts allocating memory behind the first `bytes` bytes of the object,
+  // so that writing them cannot fault for want of room in the shared-memory
+  // file system, and mapping those pages into the view, on a helper thread
+  // while the picture is painted (ReplyPages). False when the bytes lie
+  // beyond the object; a file system that cannot hold them makes Intact
+  // false before the reply is written. The contents stay as they are.
   bool Reserve(size_t bytes) override;
   // True while the object has the size it had when opened and has lost none
-  // of the memory reserved for the reply: a caller that shrank the object,
+  // of the memory reserved for the reply (waiting for the reservation): a caller that shrank the object,
   // even if it grew it back, dropped pages the reply may already have written.
   bool Intact() const override;
 
@@ -53,7 +57,8 @@ class MappedBlock : public ReplyBlock {
   uint8_t* data_ = nullptr;
   size_t size_ = 0;
   // 512-byte blocks allocated to the object once the reply area is reserved.
-  blkcnt_t reservedBlocks_ = 0;
+  mutable blkcnt_t reservedBlocks_ = 0;
+  std::unique_ptr<ReplyPages> pages_;  // the reply area being made ready
 };
 
 // The object name for shm_open: a leading '/' is added when missing.

@@ -6,27 +6,13 @@
 #include "bitmap.h"
 #include "checked.h"
 #include "path.h"
-#include "raster/flatten.h"
-#include "raster/outline.h"
+#include "raster/path_coverage.h"
 #include "raster/pixel.h"
-#include "raster/scan_converter.h"
-#include "raster/stroker.h"
 #include "paint.h"
 
 namespace calligo::platform {
 
 namespace {
-
-struct MaskScratch {
-  raster::Polylines polylines;
-  raster::Outline outline;
-  raster::ScanConverter converter;
-};
-
-MaskScratch& Scratch() {
-  thread_local MaskScratch scratch;
-  return scratch;
-}
 
 // Writes coverage into the mask, rounded as the colour fill rounds it.
 class MaskSink final : public raster::CoverageSink {
@@ -82,47 +68,20 @@ void AlphaMask::WholeRows() { std::fill(spans_.begin(), spans_.end(), MaskSpan{0
 Status FillPathMask(AlphaMask& mask, const Path& path, const Matrix& world) {
   if (mask.Data() == nullptr) return Status::InvalidParameter;
   if (!world.IsFinite()) return Status::InvalidParameter;
-  if (path.IsEmpty()) return Status::Ok;
-  MaskScratch& s = Scratch();
-  s.polylines.Clear();
-  const raster::Box box{-1.0, -1.0, mask.Width() + 1.0, mask.Height() + 1.0};
-  raster::FlattenPath(path, world, raster::kFlattenTolerance, Matrix::Identity(), box,
-                      &s.polylines);
-  s.outline.Clear();
-  for (const raster::Polyline& line : s.polylines.lines) {
-    s.outline.BeginContour();
-    for (uint32_t i = line.begin; i < line.end; ++i) s.outline.Add(s.polylines.points[i]);
-  }
-  s.outline.EndContour();
   MaskSink sink(mask);
-  s.converter.Render(s.outline, path.GetFillMode(), mask.Width(), mask.Height(), sink);
+  raster::FillCoverage(path, world, mask.Width(), mask.Height(), sink);
   return Status::Ok;
 }
 
-Status StrokePathMask(AlphaMask& mask, const Path& path, const Pen& pen, const Matrix& world) {
+Status StrokePathMask(AlphaMask& mask, const Path& path, const Pen& pen, const Matrix& world,
+                      raster::Workers* workers) {
   if (mask.Data() == nullptr) return Status::InvalidParameter;
   if (!world.IsFinite()) return Status::InvalidParameter;
   const float width = pen.Width();
   if (!std::isfinite(width) || !(width > 0)) return Status::InvalidParameter;
-  if (path.IsEmpty()) return Status::Ok;
-  const double scale = raster::MaxScale(world);
-  if (!(scale > 0) || !std::isfinite(scale)) return Status::Ok;
-  raster::StrokeStyle style;
-  style.halfWidth = 0.5 * width;
-  style.join = pen.GetLineJoin();
-  style.tolerance = raster::kFlattenTolerance / scale;
-  MaskScratch& s = Scratch();
-  s.polylines.Clear();
-  // As Graphics::DrawPath: flattened and widened in world units, then carried
-  // to mask pixels.
-  const double margin = 1.0 + style.halfWidth * scale;
-  const raster::Box wide{-margin, -margin, mask.Width() + margin, mask.Height() + margin};
-  raster::FlattenPath(path, Matrix::Identity(), style.tolerance, world, wide, &s.polylines);
-  s.outline.Clear();
-  const raster::Box box{-1.0, -1.0, mask.Width() + 1.0, mask.Height() + 1.0};
-  raster::StrokePolylines(s.polylines, style, world, box, &s.outline);
   MaskSink sink(mask);
-  s.converter.Render(s.outline, FillMode::Winding, mask.Width(), mask.Height(), sink);
+  raster::StrokeCoverage(path, width, pen.GetLineJoin(), world, mask.Width(), mask.Height(),
+                         sink, workers);
   return Status::Ok;
 }
 

@@ -31,6 +31,9 @@ namespace calligo::platform {
 class Bitmap;
 class Path;
 class Pen;
+namespace raster {
+class Workers;
+}
 
 // Columns [x0, x1) of one mask row; empty when x0 >= x1.
 struct MaskSpan {
@@ -84,8 +87,10 @@ Status FillPathMask(AlphaMask& mask, const Path& path, const Matrix& world);
 
 // Strokes `path` with `pen` (its width in world units, its join; its colour
 // plays no part) into the mask, as Graphics::DrawPath of an opaque pen under
-// `world` would give alpha, blended like FillPathMask.
-Status StrokePathMask(AlphaMask& mask, const Path& path, const Pen& pen, const Matrix& world);
+// `world` would give alpha, blended like FillPathMask. With `workers`, on
+// their threads (the mask comes out the same).
+Status StrokePathMask(AlphaMask& mask, const Path& path, const Pen& pen, const Matrix& world,
+                      raster::Workers* workers = nullptr);
 
 // Blends `argb` (straight ARGB), scaled by the mask, over `target`, mask
 // pixel (x, y) landing on target pixel (x + dx, y + dy); what falls outside

@@ -10,29 +10,13 @@
 #include "bitmap.h"
 #include "paint.h"
 #include "path.h"
-#include "raster/flatten.h"
-#include "raster/outline.h"
+#include "raster/path_coverage.h"
 #include "raster/pixel.h"
 #include "raster/resample.h"
-#include "raster/scan_converter.h"
-#include "raster/stroker.h"
 
 namespace calligo::platform {
 
 namespace {
-
-// Working memory of the drawing calls, kept per thread so that repeated
-// drawing does not allocate.
-struct RasterScratch {
-  raster::Polylines polylines;
-  raster::Outline outline;
-  raster::ScanConverter converter;
-};
-
-RasterScratch& Scratch() {
-  thread_local RasterScratch scratch;
-  return scratch;
-}
 
 // Blends one premultiplied colour through the coverage of each row.
 class SolidSink final : public raster::CoverageSink {
@@ -86,10 +70,6 @@ class SolidSink final : public raster::CoverageSink {
   uint32_t color_;
 };
 
-raster::Box DeviceBox(const Bitmap& b, double margin) {
-  return {-margin, -margin, b.Width() + margin, b.Height() + margin};
-}
-
 }  // namespace
 
 Graphics Graphics::FromImage(Bitmap* bitmap) { return Graphics(bitmap); }
@@ -107,19 +87,9 @@ Status Graphics::Clear(uint32_t argb) {
 Status Graphics::FillPath(const SolidBrush& brush, const Path& path) {
   if (target_ == nullptr || target_->Pixels() == nullptr) return Fail(Status::WrongState);
   const uint32_t color = Premultiply(brush.Color());
-  if ((color >> 24) == 0 || path.IsEmpty()) return Status::Ok;
-  RasterScratch& s = Scratch();
-  s.polylines.Clear();
-  raster::FlattenPath(path, world_, raster::kFlattenTolerance, Matrix::Identity(),
-                      DeviceBox(*target_, 1.0), &s.polylines);
-  s.outline.Clear();
-  for (const raster::Polyline& line : s.polylines.lines) {
-    s.outline.BeginContour();
-    for (uint32_t i = line.begin; i < line.end; ++i) s.outline.Add(s.polylines.points[i]);
-  }
-  s.outline.EndContour();
+  if ((color >> 24) == 0) return Status::Ok;
   SolidSink sink(*target_, color);
-  s.converter.Render(s.outline, path.GetFillMode(), target_->Width(), target_->Height(), sink);
+  raster::FillCoverage(path, world_, target_->Width(), target_->Height(), sink);
   return Status::Ok;
 }
 
@@ -128,23 +98,10 @@ Status Graphics::DrawPath(const Pen& pen, const Path& path) {
   const float width = pen.Width();
   if (!std::isfinite(width) || !(width > 0)) return Fail(Status::InvalidParameter);
   const uint32_t color = Premultiply(pen.Color());
-  if ((color >> 24) == 0 || path.IsEmpty()) return Status::Ok;
-  const double scale = raster::MaxScale(world_);
-  if (!(scale > 0) || !std::isfinite(scale)) return Status::Ok;
-  raster::StrokeStyle style;
-  style.halfWidth = 0.5 * width;
-  style.join = pen.GetLineJoin();
-  style.tolerance = raster::kFlattenTolerance / scale;
-  RasterScratch& s = Scratch();
-  s.polylines.Clear();
-  // The outline is flattened and widened in world units, then carried to the
-  // device: a scaled graphics scales the stroke with everything else.
-  raster::FlattenPath(path, Matrix::Identity(), style.tolerance, world_,
-                      DeviceBox(*target_, 1.0 + style.halfWidth * scale), &s.polylines);
-  s.outline.Clear();
-  raster::StrokePolylines(s.polylines, style, world_, DeviceBox(*target_, 1.0), &s.outline);
+  if ((color >> 24) == 0) return Status::Ok;
   SolidSink sink(*target_, color);
-  s.converter.Render(s.outline, FillMode::Winding, target_->Width(), target_->Height(), sink);
+  raster::StrokeCoverage(path, width, pen.GetLineJoin(), world_, target_->Width(),
+                         target_->Height(), sink);
   return Status::Ok;
 }
 

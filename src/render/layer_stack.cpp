@@ -13,7 +13,9 @@
 #include "platform/checked.h"
 #include "platform/paint.h"
 #include "platform/path.h"
+#include "platform/raster/composite.h"
 #include "platform/raster/pixel.h"
+#include "platform/raster/workers.h"
 #include "platform/zeroed_pages.h"
 
 namespace calligo::render {
@@ -22,8 +24,11 @@ namespace {
 using platform::AlphaMask;
 using platform::MaskSpan;
 using platform::raster::BlendOver;
+using platform::raster::DrawPixel;
+using platform::raster::PaintCoverage;
 using platform::raster::ScalePixel;
 using platform::raster::ScalePixelWide;
+using platform::raster::StretchedPixel;
 
 // Full coverage in the blur's 8.8 fixed point.
 constexpr uint32_t kCoverageOne = 255 * 256;
@@ -32,13 +37,6 @@ constexpr uint32_t kCoverageOne = 255 * 256;
 uint32_t PaintColor(const PaintInfo& paint) {
   const uint32_t c = platform::Premultiply(paint.color);
   return (c >> 24) == 0 ? 0u : c;
-}
-
-// A solid colour through 8-bit coverage, as a fill blends it.
-inline uint32_t PaintCoverage(uint32_t dst, uint32_t color, uint32_t c, bool opaque) {
-  if (c == 0) return dst;
-  if (c == 255 && opaque) return color;
-  return BlendOver(ScalePixel(color, c), dst);
 }
 
 // One mask row in a solid colour over `row`, as a fill paints it: runs of
@@ -59,29 +57,6 @@ void PaintRow(uint32_t* row, const AlphaMask& mask, int32_t y, uint32_t color) {
     for (int k = 0; k < 8; ++k) row[x + k] = PaintCoverage(row[x + k], color, m[x + k], opaque);
   }
   for (; x < span.x1; ++x) row[x] = PaintCoverage(row[x], color, m[x], opaque);
-}
-
-// An image pixel blended as a draw blends it: nothing when it is 0.
-inline uint32_t DrawPixel(uint32_t dst, uint32_t src) { return src == 0 ? dst : BlendOver(src, dst); }
-
-// The pixel a stretched draw makes of `color` (premultiplied) at coverage v
-// (the filter's unclamped sum, 0..255 give or take its overshoot): each
-// channel is the colour's share of v, alpha clamped to 0..255 and each colour
-// to 0..alpha before rounding, as the resampler clamps the channels of an
-// image of that colour. Where the filter overshoots, a colour below 255 thus
-// keeps its overshoot up to the clamped alpha, as on that road.
-inline uint32_t StretchedPixel(uint32_t color, float v) {
-  float x[4];
-  for (int ch = 0; ch < 4; ++ch) {
-    const uint32_t c = (color >> (8 * ch)) & 0xFFu;
-    x[ch] = c == 255 ? v : (c == 0 ? 0.0f : static_cast<float>(c) * v / 255.0f);
-  }
-  const float a = std::clamp(x[3], 0.0f, 255.0f);
-  uint32_t out = static_cast<uint32_t>(a + 0.5f) << 24;
-  for (int ch = 0; ch < 3; ++ch) {
-    out |= static_cast<uint32_t>(std::clamp(x[ch], 0.0f, a) + 0.5f) << (8 * ch);
-  }
-  return out;
 }
 
 // Runs `first` here and `second` on a thread of its own when `parallel`
@@ -137,7 +112,6 @@ struct LayerStack::Layers {
   struct Band {
     platform::raster::MaskStretch::Cursor cursor;
     std::vector<float> outerRow;  // the outer stroke's coverage of one row
-    std::vector<uint32_t> row;    // one row, premultiplied, for straight output
   };
   mutable Band bands[2];
   // False when memory ran out for a layer that paints.
@@ -226,7 +200,7 @@ std::optional<LayerStack> LayerStack::Build(const platform::Path& textPath, Styl
 
   // The stroke, and the outer stroke on its reduced mask under a world
   // transform that scales the path down by the radius.
-  auto strokes = [&] {
+  auto strokes = [&](platform::raster::Workers* workers) {
     if (reduced) {
       L.outer = AlphaMask::Create(reduced->width, reduced->height);
       if (!L.outer) L.complete = false;
@@ -245,15 +219,17 @@ std::optional<LayerStack> LayerStack::Build(const platform::Path& textPath, Styl
       if (L.stroke) {
         platform::Pen pen(0xFF000000, LayerLength(strokeLayer.paint.width, request.fontSize));
         pen.SetLineJoin(platform::LineJoin::Round);
-        platform::StrokePathMask(*L.stroke, textPath, pen, platform::Matrix::Identity());
+        platform::StrokePathMask(*L.stroke, textPath, pen, platform::Matrix::Identity(), workers);
       }
     }
   };
 
-  RunBoth(threads == 2 && (L.paintFace || window) && (reduced || paintStroke), fillAndShadow,
-          strokes);
+  {
+    platform::raster::Workers workers(threads);
+    workers.Submit(fillAndShadow);
+    strokes(&workers);
+  }
   for (Layers::Band& band : L.bands) {
-    band.row.resize(static_cast<size_t>(w));
     if (L.stretch && !L.stretch->OneToOne()) {
       band.outerRow.resize(static_cast<size_t>(w));
       L.stretch->Prepare(band.cursor);
@@ -292,22 +268,68 @@ void LayerStack::Composite(uint8_t* pixels, size_t strideBytes, bool straight) c
   const int64_t shadowX = int64_t{L.window.x} + L.offset.dx;
   const int64_t shadowY = int64_t{L.window.y} + L.offset.dy;
 
-  // Each row is built in premultiplied ARGB, layer after layer over the
-  // columns the layer reaches, in the destination itself or, for straight
-  // output, in a row of scratch that is then converted into it.
+  // A row of straight output: the layers' coverage of the row handed to the
+  // compositing kernel, which writes each pixel once.
+  auto straightRow = [&](Layers::Band& band, int32_t y, uint8_t* dest) {
+    platform::raster::LayerRow row;
+    row.width = L.width;
+    if (L.background != 0 && y < L.bgBottom) {
+      row.background = L.background;
+      row.backgroundRight = L.bgRight;
+    }
+    if (shadowOn) {
+      const int64_t wy = int64_t{y} - shadowY;
+      const int64_t x0 = std::max<int64_t>(shadowX, 0);
+      const int64_t x1 = std::min<int64_t>(shadowX + L.window.width, L.width);
+      if (wy >= 0 && wy < L.window.height && x0 < x1) {
+        row.shadow = L.shadow + wy * L.window.width - shadowX;
+        row.shadowX0 = static_cast<int32_t>(x0);
+        row.shadowX1 = static_cast<int32_t>(x1);
+        row.shadowColor = L.shadowColor;
+      }
+    }
+    if (L.stretch) {
+      row.outerColor = L.outerColor;
+      if (L.stretch->OneToOne()) {
+        const MaskSpan span = L.outer->RowSpan(y);
+        row.outer = L.outer->Data() + static_cast<size_t>(y) * static_cast<size_t>(L.width);
+        row.outerX0 = span.x0;
+        row.outerX1 = span.x1;
+      } else {
+        const MaskSpan span = L.stretch->Row(band.cursor, y, band.outerRow.data());
+        row.outerStretched = band.outerRow.data();
+        row.outerX0 = span.x0;
+        row.outerX1 = span.x1;
+      }
+    }
+    const size_t offset = static_cast<size_t>(y) * static_cast<size_t>(L.width);
+    if (L.stroke) {
+      row.stroke = L.stroke->Data() + offset;
+      row.strokeColor = L.strokeColor;
+    }
+    if (L.paintFace && L.fill) {
+      row.face = L.fill->Data() + offset;
+      row.faceColor = L.faceColor;
+    }
+    platform::raster::CompositeRowStraight(row, dest);
+  };
+
+  // Blended onto premultiplied pixels, each row is built in place, layer
+  // after layer over the columns the layer reaches.
   auto rows = [&](Layers::Band& band, int32_t y0, int32_t y1) {
     platform::raster::MaskStretch::Cursor& cursor = band.cursor;
     std::vector<float>& outerRow = band.outerRow;
     for (int32_t y = y0; y < y1; ++y) {
       uint8_t* dest = pixels + static_cast<size_t>(y) * strideBytes;
-      uint32_t* row = straight ? band.row.data() : reinterpret_cast<uint32_t*>(dest);
+      if (straight) {
+        straightRow(band, y, dest);
+        continue;
+      }
+      uint32_t* row = reinterpret_cast<uint32_t*>(dest);
       const int32_t bgRight = L.background != 0 && y < L.bgBottom ? L.bgRight : 0;
 
       // What lies below the layers: the background over the canvas.
-      if (straight) {
-        std::fill(row, row + bgRight, L.background);
-        std::fill(row + bgRight, row + w, 0u);
-      } else if (bgOpaque) {
+      if (bgOpaque) {
         std::fill(row, row + bgRight, L.background);
       } else {
         for (int32_t x = 0; x < bgRight; ++x) row[x] = BlendOver(L.background, row[x]);
@@ -357,10 +379,6 @@ void LayerStack::Composite(uint8_t* pixels, size_t strideBytes, bool straight) c
       if (strokeOn) PaintRow(row, *L.stroke, y, L.strokeColor);
       if (faceOn) PaintRow(row, *L.fill, y, L.faceColor);
 
-      if (straight) {
-        for (int32_t x = 0; x < w; ++x) row[x] = platform::raster::ToStraight(row[x]);
-        std::memcpy(dest, row, static_cast<size_t>(w) * sizeof(uint32_t));
-      }
     }
   };
 

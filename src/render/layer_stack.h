@@ -20,8 +20,9 @@
 // blended over premultiplied pixels in place, or as straight ARGB into a
 // separate destination such as the reply, the conversion done on the way.
 //
-// Large pictures use two threads: the fill and the shadow's blur on one, the
-// strokes on the other, then half of the bands each. Every value is computed
+// Large pictures use two threads (platform/raster/workers.h): the fill and
+// the shadow's blur on one while the other widens the stroke, then both scan
+// the stroke's parts, then half of the bands each. Every value is computed
 // the same way whichever thread computes it, so the pixels do not depend on
 // the number of threads.
 
@@ -54,13 +55,11 @@ struct LayerRequest {
   int threads = 0;
 };
 
-// Canvases from this many pixels on are painted with two threads. The split
-// is uneven (the stroke's scan conversion alone outweighs the fill and the
-// blur together), so the second thread saves at most about a third of the
-// time, and on a loaded machine, where it waits for a core, it saved nothing
-// on the 200-character request (2 M pixels) but did on the 2000-character
-// one (20 M pixels). Below this size one thread does everything.
-inline constexpr int64_t kTwoThreadsFrom = int64_t{1} << 22;
+// Canvases from this many pixels on are painted with two threads: the fill
+// and the shadow's blur on one while the other widens the stroke, then both
+// widen and scan the stroke's parts and composite half of the bands each.
+// Below this size starting a thread costs more than it saves.
+inline constexpr int64_t kTwoThreadsFrom = int64_t{1} << 20;
 
 class LayerStack {
  public:

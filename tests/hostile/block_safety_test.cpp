@@ -259,12 +259,13 @@ std::vector<NoReplyCase> NoReplyCases() {
     cases.push_back(std::move(c));
   }
   {
-    // Runs out in the middle of painting, after about a second.
+    // Runs out in the middle of painting, after about a second: the picture
+    // needs about 140 MiB of address space beside the block.
     const std::vector<uint8_t> stream =
         client::EncodeRequest(HundredThousandCharacters(500, false));
-    NoReplyCase c{"100,000 characters under block + 160 MiB", Whole(stream),
+    NoReplyCase c{"100,000 characters under block + 110 MiB", Whole(stream),
                   BlockFor(stream.size(), int64_t{1} << 24), {}};
-    c.launch.ceilingMiB = 160;
+    c.launch.ceilingMiB = 110;
     c.needsCeiling = true;
     cases.push_back(std::move(c));
   }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "point.h"
+
 namespace calligo::platform::raster {
 
 namespace {
@@ -12,42 +14,26 @@ namespace {
 // millions of pixels long get here.
 constexpr double kMaxChordsPerCurve = 16384;
 
-struct P {
-  double x, y;
-};
-
-P Map(const Matrix& m, PointF p) {
-  return {double{m.m11} * p.x + double{m.m21} * p.y + m.dx,
-          double{m.m12} * p.x + double{m.m22} * p.y + m.dy};
-}
-
-P Map(const Matrix& m, P p) {
-  return {double{m.m11} * p.x + double{m.m21} * p.y + m.dx,
-          double{m.m12} * p.x + double{m.m22} * p.y + m.dy};
-}
-
-bool Finite(P p) { return std::isfinite(p.x) && std::isfinite(p.y); }
-
 class FigureBuilder {
  public:
   FigureBuilder(double tolerance, const Matrix& toDevice, const Box& visible, Polylines* out)
       : tol_(tolerance), toDevice_(toDevice), visible_(visible), out_(out) {}
 
-  void Start(P p) {
+  void Start(PointD p) {
     Finish(false);
     begin_ = static_cast<uint32_t>(out_->points.size());
-    ok_ = Finite(p);
+    ok_ = IsFinite(p);
     open_ = true;
     Push(p);
   }
-  void Line(P p) {
-    ok_ = ok_ && Finite(p);
+  void Line(PointD p) {
+    ok_ = ok_ && IsFinite(p);
     Push(p);
   }
-  void Quad(P c, P p) {
-    ok_ = ok_ && Finite(c) && Finite(p);
+  void Quad(PointD c, PointD p) {
+    ok_ = ok_ && IsFinite(c) && IsFinite(p);
     if (!ok_) return;
-    const P a = last_;
+    const PointD a = last_;
     if (Hidden({a, c, p})) return Push(p);
     const double ddx = a.x - 2 * c.x + p.x, ddy = a.y - 2 * c.y + p.y;
     const int n = Chords(0.25 * std::hypot(ddx, ddy));
@@ -57,10 +43,10 @@ class FigureBuilder {
     }
     Push(p);
   }
-  void Cubic(P c1, P c2, P p) {
-    ok_ = ok_ && Finite(c1) && Finite(c2) && Finite(p);
+  void Cubic(PointD c1, PointD c2, PointD p) {
+    ok_ = ok_ && IsFinite(c1) && IsFinite(c2) && IsFinite(p);
     if (!ok_) return;
-    const P a = last_;
+    const PointD a = last_;
     if (Hidden({a, c1, c2, p})) return Push(p);
     const double m1 = std::hypot(a.x - 2 * c1.x + c2.x, a.y - 2 * c1.y + c2.y);
     const double m2 = std::hypot(c1.x - 2 * c2.x + p.x, c1.y - 2 * c2.y + p.y);
@@ -91,10 +77,10 @@ class FigureBuilder {
     if (!(n > 1)) return 1;
     return static_cast<int>(std::min(n, kMaxChordsPerCurve));
   }
-  bool Hidden(std::initializer_list<P> pts) const {
+  bool Hidden(std::initializer_list<PointD> pts) const {
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-    for (P q : pts) {
-      const P d = Map(toDevice_, q);
+    for (PointD q : pts) {
+      const PointD d = Map(toDevice_, q);
       x0 = std::min(x0, d.x);
       y0 = std::min(y0, d.y);
       x1 = std::max(x1, d.x);
@@ -102,7 +88,7 @@ class FigureBuilder {
     }
     return x1 < visible_.x0 || x0 > visible_.x1 || y1 < visible_.y0 || y0 > visible_.y1;
   }
-  void Push(P p) {
+  void Push(PointD p) {
     last_ = p;
     out_->points.push_back({static_cast<float>(p.x), static_cast<float>(p.y)});
   }
@@ -114,7 +100,7 @@ class FigureBuilder {
   uint32_t begin_ = 0;
   bool ok_ = true;
   bool open_ = false;
-  P last_{};
+  PointD last_{};
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "big_vector.h"
 #include "platform/geometry.h"
 #include "platform/path.h"
 
@@ -21,7 +22,7 @@ struct Polyline {
 };
 
 struct Polylines {
-  std::vector<PointF> points;
+  BigVector<PointF> points;
   std::vector<Polyline> lines;
   void Clear() {
     points.clear();

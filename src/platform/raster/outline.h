@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "big_vector.h"
 #include "platform/geometry.h"
 
 namespace calligo::platform::raster {
@@ -33,12 +34,12 @@ class Outline {
   }
   bool Empty() const { return ends_.empty(); }
 
-  const std::vector<PointF>& Points() const { return points_; }
+  const BigVector<PointF>& Points() const { return points_; }
   // One past the last point of each finished contour.
   const std::vector<uint32_t>& ContourEnds() const { return ends_; }
 
  private:
-  std::vector<PointF> points_;
+  BigVector<PointF> points_;
   std::vector<uint32_t> ends_;
 };
 

@@ -34,6 +34,17 @@ inline uint32_t BlendOver(uint32_t src, uint32_t dst) {
   return src + ScalePixel(dst, 255 - sa);
 }
 
+// An image pixel blended as a draw blends it: nothing when it is 0.
+inline uint32_t DrawPixel(uint32_t dst, uint32_t src) { return src == 0 ? dst : BlendOver(src, dst); }
+
+// A solid premultiplied colour through 8-bit coverage c, as a fill blends
+// it; `opaque` says the colour's alpha is 255.
+inline uint32_t PaintCoverage(uint32_t dst, uint32_t color, uint32_t c, bool opaque) {
+  if (c == 0) return dst;
+  if (c == 255 && opaque) return color;
+  return BlendOver(ScalePixel(color, c), dst);
+}
+
 // ceil(2^32 / a) for a = 1..255: x / a for any x below 2^16 is
 // (x * kReciprocal[a]) >> 32 exactly, since the multiplier's excess over
 // 2^32 / a adds less than x / 2^32 < 1 / a.

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <tuple>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "point.h"
 
 namespace calligo::platform::raster {
 
@@ -107,17 +110,13 @@ void ScanConverter::AddPiece(float x0, float y0, float x1, float y1) {
 
 namespace {
 
-struct DPoint {
-  double x, y;
-};
-
 // The point of segment pq at height y (or at x for CutX), interpolated from
 // the nearer end so that far-away ends lose no precision.
-DPoint CutY(DPoint p, DPoint q, double y) {
+PointD CutY(PointD p, PointD q, double y) {
   if (std::abs(q.y - y) < std::abs(p.y - y)) std::swap(p, q);
   return {p.x + (y - p.y) * ((q.x - p.x) / (q.y - p.y)), y};
 }
-DPoint CutX(DPoint p, DPoint q, double x) {
+PointD CutX(PointD p, PointD q, double x) {
   if (std::abs(q.x - x) < std::abs(p.x - x)) std::swap(p, q);
   return {x, p.y + (x - p.x) * ((q.y - p.y) / (q.x - p.x))};
 }
@@ -131,14 +130,14 @@ void ScanConverter::AddEdge(double x0, double y0, double x1, double y1, float wi
   if (y0 == y1) return;
   const double height = rowsHeight_;
   if (std::max(y0, y1) <= 0 || std::min(y0, y1) >= height) return;
-  const DPoint p{x0, y0}, q{x1, y1};
-  DPoint a = p, b = q;
+  const PointD p{x0, y0}, q{x1, y1};
+  PointD a = p, b = q;
   if (a.y < 0) a = CutY(p, q, 0);
   if (a.y > height) a = CutY(p, q, height);
   if (b.y < 0) b = CutY(p, q, 0);
   if (b.y > height) b = CutY(p, q, height);
   // Up to two cuts at x = 0 and x = width, in order from a to b.
-  DPoint pts[4] = {a, {}, {}, {}};
+  PointD pts[4] = {a, {}, {}, {}};
   int n = 1;
   const double w = width;
   for (double xc : {0.0, w}) {
@@ -245,7 +244,7 @@ void ScanConverter::BuildChains(const Outline& outline, float width, float heigh
   folded_[0].clear();
   folded_[1].clear();
   pieces_.clear();
-  const std::vector<PointF>& pts = outline.Points();
+  const BigVector<PointF>& pts = outline.Points();
   uint32_t start = 0;
   for (uint32_t end : outline.ContourEnds()) {
     bool finite = true;
@@ -554,8 +553,11 @@ void ScanConverter::Render(const Outline& outline, FillMode mode, int32_t width,
 
   order_.resize(chains_.size());
   for (uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
-  std::sort(order_.begin(), order_.end(),
-            [&](uint32_t a, uint32_t b) { return chains_[a].top < chains_[b].top; });
+  // By top, ties in the order the chains were built: the chains of any
+  // subset of the contours are then taken in the order they have among all.
+  std::sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
+    return std::tie(chains_[a].top, a) < std::tie(chains_[b].top, b);
+  });
   acc_.assign(static_cast<size_t>(width) + 2, 0.0f);
   cover_.resize(static_cast<size_t>(width));
   active_.clear();

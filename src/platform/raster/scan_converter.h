@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "big_vector.h"
 #include "outline.h"
 #include "platform/path.h"
 
@@ -91,10 +92,10 @@ class ScanConverter {
   void Accumulate(const Chain& c, float lo, float hi, float weight);
   void AccumulateLine(float x0, float y0, float x1, float y1, float weight);
 
-  std::vector<PointF> points_;
-  std::vector<float> slopes_;  // dx/dy of the segment from each point to the next
-  std::vector<Chain> chains_;
-  std::vector<uint32_t> order_;   // chains by top
+  BigVector<PointF> points_;
+  BigVector<float> slopes_;  // dx/dy of the segment from each point to the next
+  BigVector<Chain> chains_;
+  BigVector<uint32_t> order_;  // chains by top
   std::vector<uint32_t> active_;  // active chains, kept sorted by key
   std::vector<float> acc_;
   std::vector<float> cover_;

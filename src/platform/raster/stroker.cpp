@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <numeric>
 #include <unordered_map>
 #include <vector>
+
+#include "workers.h"
 
 namespace calligo::platform::raster {
 
@@ -15,105 +18,30 @@ namespace {
 // visible chord of a pen narrower than about 1e17 pixels.
 constexpr int kMaxArcDepth = 30;
 
-struct V {
-  double x, y;
+int64_t Bits(double v) {
+  int64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+// What a widened figure is written into: points and contour ends.
+struct WidenedOut {
+  std::vector<PointD>* points;
+  std::vector<uint32_t>* ends;
 };
-V operator+(V a, V b) { return {a.x + b.x, a.y + b.y}; }
-V operator-(V a, V b) { return {a.x - b.x, a.y - b.y}; }
-V operator*(double s, V a) { return {s * a.x, s * a.y}; }
 
-class FigureStroker {
+// Widens one figure at a time; its vectors are the scratch of one thread.
+class FigureWidener {
  public:
-  FigureStroker(const StrokeStyle& style, const Matrix& toDevice, const Box& visible, Outline* out)
-      : style_(style), toDevice_(toDevice), visible_(visible), out_(out) {
-    reach_ = style.halfWidth * MaxScale(toDevice);
+  void Setup(const StrokeStyle& style, const Matrix& toDevice, const Box& visible) {
+    style_ = style;
+    toDevice_ = toDevice;
+    visible_ = visible;
   }
 
-  // Widens one figure. A figure whose stroke lies wholly off the visible box
-  // adds nothing; one wholly on it is widened once per shape: the figures of
-  // a text repeat glyph by glyph, translated, and so do their strokes. Shapes
-  // match when their points relative to the first are exactly equal (the
-  // differences of two floats are exact in double), so a replayed copy is the
-  // figure's own stroke but for the rounding of the last translation.
-  void Stroke(const PointF* pts, uint32_t count, bool closed) {
-    Bounds(pts, count);
-    if (box_.x1 + reach_ < visible_.x0 || box_.x0 - reach_ > visible_.x1 ||
-        box_.y1 + reach_ < visible_.y0 || box_.y0 - reach_ > visible_.y1) {
-      return;
-    }
-    const bool whole = std::isfinite(reach_) && box_.x0 - reach_ >= visible_.x0 &&
-                       box_.x1 + reach_ <= visible_.x1 && box_.y0 - reach_ >= visible_.y0 &&
-                       box_.y1 + reach_ <= visible_.y1;
-    if (!whole) {
-      StrokeFigure(pts, count, closed, nullptr);
-      return;
-    }
-    const V origin{pts[0].x, pts[0].y};
-    key_.clear();
-    key_.push_back(closed ? 1 : 0);
-    for (uint32_t i = 0; i < count; ++i) {
-      key_.push_back(Bits(pts[i].x - origin.x));
-      key_.push_back(Bits(pts[i].y - origin.y));
-    }
-    uint64_t hash = 1469598103934665603ull;
-    for (int64_t k : key_) hash = (hash ^ static_cast<uint64_t>(k)) * 1099511628211ull;
-    auto range = cache_.equal_range(hash);
-    for (auto it = range.first; it != range.second; ++it) {
-      const Widened& w = widened_[it->second];
-      if (w.key == key_) {
-        Replay(w, origin);
-        return;
-      }
-    }
-    Widened w;
-    w.key = key_;
-    StrokeFigure(pts, count, closed, &w);
-    for (V& q : w.points) q = q - origin;
-    Replay(w, origin);
-    cache_.emplace(hash, widened_.size());
-    widened_.push_back(std::move(w));
-  }
-
- private:
-  // A widened figure relative to its first point: its contours' points and
-  // one past the last point of each.
-  struct Widened {
-    std::vector<int64_t> key;
-    std::vector<V> points;
-    std::vector<uint32_t> ends;
-  };
-
-  static int64_t Bits(double v) {
-    int64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-  }
-
-  void Bounds(const PointF* pts, uint32_t count) {
-    Box b{INFINITY, INFINITY, -INFINITY, -INFINITY};
-    for (uint32_t i = 0; i < count; ++i) {
-      const double x = toDevice_.m11 * pts[i].x + toDevice_.m21 * pts[i].y + toDevice_.dx;
-      const double y = toDevice_.m12 * pts[i].x + toDevice_.m22 * pts[i].y + toDevice_.dy;
-      b.x0 = std::min(b.x0, x);
-      b.y0 = std::min(b.y0, y);
-      b.x1 = std::max(b.x1, x);
-      b.y1 = std::max(b.y1, y);
-    }
-    box_ = b;
-  }
-
-  void Replay(const Widened& w, V origin) {
-    uint32_t begin = 0;
-    for (uint32_t end : w.ends) {
-      out_->BeginContour();
-      for (uint32_t i = begin; i < end; ++i) Emit(origin + w.points[i]);
-      begin = end;
-    }
-    out_->EndContour();
-  }
-
-  void StrokeFigure(const PointF* pts, uint32_t count, bool closed, Widened* record) {
-    record_ = record;
+  // Widens the figure into `out`, in the polylines' units.
+  void Widen(const PointF* pts, uint32_t count, bool closed, WidenedOut out) {
+    out_ = out;
     if (!Load(pts, count, closed)) return;
     const size_t n = p_.size();
     const size_t m = closed ? n : n - 1;
@@ -121,7 +49,7 @@ class FigureStroker {
     nrm_.resize(m);
     len_.resize(m);
     for (size_t i = 0; i < m; ++i) {
-      const V e = p_[(i + 1) % n] - p_[i];
+      const PointD e = p_[(i + 1) % n] - p_[i];
       len_[i] = std::hypot(e.x, e.y);
       d_[i] = (1.0 / len_[i]) * e;
       nrm_[i] = {-d_[i].y, d_[i].x};
@@ -140,32 +68,26 @@ class FigureStroker {
       plus_.push_back(p_[n - 1] + h * nrm_[m - 1]);
       minus_.push_back(p_[n - 1] - h * nrm_[m - 1]);
       BeginContour();
-      for (V q : plus_) Put(q);
+      for (PointD q : plus_) Put(q);
       for (size_t i = minus_.size(); i-- > 0;) Put(minus_[i]);
       EndContour();
     } else {
       BeginContour();
-      for (V q : plus_) Put(q);
+      for (PointD q : plus_) Put(q);
       BeginContour();
       for (size_t i = minus_.size(); i-- > 0;) Put(minus_[i]);
       EndContour();
     }
   }
 
-  // Emits, or records for the cache (emitted when the figure is replayed).
-  void BeginContour() {
-    if (record_ == nullptr) return out_->BeginContour();
-    EndContour();
-  }
+
+ private:
+  void BeginContour() { EndContour(); }
   void EndContour() {
-    if (record_ == nullptr) return out_->EndContour();
-    const uint32_t n = static_cast<uint32_t>(record_->points.size());
-    if (record_->ends.empty() ? n > 0 : record_->ends.back() != n) record_->ends.push_back(n);
+    const uint32_t n = static_cast<uint32_t>(out_.points->size());
+    if (out_.ends->empty() ? n > 0 : out_.ends->back() != n) out_.ends->push_back(n);
   }
-  void Put(V q) {
-    if (record_ == nullptr) return Emit(q);
-    record_->points.push_back(q);
-  }
+  void Put(PointD q) { out_.points->push_back(q); }
 
   // Copies the points, dropping repeats; false when no segment remains.
   bool Load(const PointF* pts, uint32_t count, bool closed) {
@@ -173,7 +95,7 @@ class FigureStroker {
     const double eps = style_.tolerance * 1e-3;
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
     for (uint32_t i = 0; i < count; ++i) {
-      const V q{pts[i].x, pts[i].y};
+      const PointD q{pts[i].x, pts[i].y};
       if (!p_.empty() && std::abs(q.x - p_.back().x) <= eps && std::abs(q.y - p_.back().y) <= eps) {
         continue;
       }
@@ -197,10 +119,10 @@ class FigureStroker {
 
   void Join(size_t v, size_t a, size_t b) {
     const double h = style_.halfWidth;
-    const V p = p_[v];
+    const PointD p = p_[v];
     const double cross = d_[a].x * d_[b].y - d_[a].y * d_[b].x;
     const double dot = d_[a].x * d_[b].x + d_[a].y * d_[b].y;
-    const V na = nrm_[a], nb = nrm_[b];
+    const PointD na = nrm_[a], nb = nrm_[b];
     if (cross == 0 && dot > 0) {
       plus_.push_back(p + h * na);
       minus_.push_back(p - h * na);
@@ -209,8 +131,8 @@ class FigureStroker {
     const double angle = std::atan2(cross, dot);
     // Turning toward +normal puts the plus side inside.
     const bool plusInner = angle > 0;
-    std::vector<V>& inner = plusInner ? plus_ : minus_;
-    std::vector<V>& outer = plusInner ? minus_ : plus_;
+    std::vector<PointD>& inner = plusInner ? plus_ : minus_;
+    std::vector<PointD>& outer = plusInner ? minus_ : plus_;
     const double si = plusInner ? 1.0 : -1.0;
     // The crossing X of the inner offset lines lies h tan(turn / 2) past the
     // vertex along both segments and each rectangle's inner corner h sin(turn)
@@ -227,16 +149,16 @@ class FigureStroker {
       inner.push_back(p + si * h * nb);
     }
     const double so = -si;
-    const V ua = so * na;
+    const PointD ua = so * na;
     outer.push_back(p + h * ua);
     switch (style_.join) {
       case LineJoin::Round: {
         // Quarter turns at most, each refined where it can be seen.
         const int quarters = static_cast<int>(std::ceil(std::abs(angle) / (0.5 * M_PI) - 1e-9));
         const double step = angle / std::max(quarters, 1);
-        V u = ua;
+        PointD u = ua;
         for (int i = 1; i <= quarters; ++i) {
-          const V next = i == quarters ? so * nb : V{u.x * std::cos(step) - u.y * std::sin(step),
+          const PointD next = i == quarters ? so * nb : PointD{u.x * std::cos(step) - u.y * std::sin(step),
                                                      u.x * std::sin(step) + u.y * std::cos(step)};
           Arc(outer, p, u, next, step, 0);
           if (i < quarters) outer.push_back(p + h * next);
@@ -260,12 +182,12 @@ class FigureStroker {
   // halves until its chord lies within the tolerance, except where the
   // triangle of its ends and tangents is out of sight: the chord and the arc
   // differ only inside that triangle.
-  void Arc(std::vector<V>& out, V p, V u0, V u1, double angle, int depth) {
+  void Arc(std::vector<PointD>& out, PointD p, PointD u0, PointD u1, double angle, int depth) {
     const double h = style_.halfWidth;
     if (h * (1.0 - std::cos(0.5 * angle)) <= style_.tolerance || depth >= kMaxArcDepth) return;
-    const V t = p + (h / (1.0 + u0.x * u1.x + u0.y * u1.y)) * (u0 + u1);
+    const PointD t = p + (h / (1.0 + u0.x * u1.x + u0.y * u1.y)) * (u0 + u1);
     if (!Visible({p + h * u0, p + h * u1, t})) return;
-    V mid = u0 + u1;
+    PointD mid = u0 + u1;
     const double len = std::hypot(mid.x, mid.y);
     mid = (1.0 / len) * mid;
     Arc(out, p, u0, mid, 0.5 * angle, depth + 1);
@@ -273,9 +195,9 @@ class FigureStroker {
     Arc(out, p, mid, u1, 0.5 * angle, depth + 1);
   }
 
-  bool Visible(std::initializer_list<V> pts) const {
+  bool Visible(std::initializer_list<PointD> pts) const {
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-    for (V q : pts) {
+    for (PointD q : pts) {
       const double x = toDevice_.m11 * q.x + toDevice_.m21 * q.y + toDevice_.dx;
       const double y = toDevice_.m12 * q.x + toDevice_.m22 * q.y + toDevice_.dy;
       x0 = std::min(x0, x);
@@ -286,37 +208,200 @@ class FigureStroker {
     return !(x1 < visible_.x0 || x0 > visible_.x1 || y1 < visible_.y0 || y0 > visible_.y1);
   }
 
-  void Emit(V q) {
-    const double x = toDevice_.m11 * q.x + toDevice_.m21 * q.y + toDevice_.dx;
-    const double y = toDevice_.m12 * q.x + toDevice_.m22 * q.y + toDevice_.dy;
-    out_->Add({static_cast<float>(x), static_cast<float>(y)});
-  }
-
-  const StrokeStyle& style_;
+  StrokeStyle style_;
   Matrix toDevice_;
-  Box visible_;
-  Outline* out_;
-  double reach_ = 0;  // half the pen in device pixels
-  Box box_{};         // of the current figure, in device pixels
-  Widened* record_ = nullptr;
-  std::vector<int64_t> key_;
-  std::unordered_multimap<uint64_t, size_t> cache_;  // key hash -> widened_
-  std::vector<Widened> widened_;
+  Box visible_{};
+  WidenedOut out_{};
   bool shortcuts_ = false;
-  std::vector<V> p_, d_, nrm_, plus_, minus_;
+  std::vector<PointD> p_, d_, nrm_, plus_, minus_;
   std::vector<double> len_;
 };
 
 }  // namespace
 
-void StrokePolylines(const Polylines& in, const StrokeStyle& style, const Matrix& toDevice,
-                     const Box& visible, Outline* out) {
+void StrokeOutline::Build(const Polylines& in, const StrokeStyle& style, const Matrix& toDevice,
+                          const Box& visible, Workers* workers) {
+  figures_.clear();
+  widened_.clear();
+  byPart_.clear();
+  partEnds_.clear();
+  toDevice_ = toDevice;
   if (!(style.halfWidth > 0) || !std::isfinite(style.halfWidth)) return;
-  FigureStroker stroker(style, toDevice, visible, out);
-  for (const Polyline& line : in.lines) {
-    stroker.Stroke(in.points.data() + line.begin, line.end - line.begin, line.closed);
+  // Half the pen in device pixels, and how far from its figure's points a
+  // stroke's outline may reach: an arc lies within half the pen, the cut
+  // short inner corner of a turn up to 120 degrees within twice that, a
+  // miter within the miter limit; one pixel more covers the rounding.
+  const double reach = style.halfWidth * MaxScale(toDevice);
+  const double spread =
+      reach * (style.join == LineJoin::Miter ? std::max(2.0, style.miterLimit) : 2.0) + 1.0;
+
+  // Which figures show, and which repeat an earlier one: those that lie
+  // whole on the visible box are matched by their points relative to the
+  // first (the differences of two floats are exact in double), so a replayed
+  // copy is the figure's own stroke but for the rounding of the last
+  // translation.
+  std::unordered_multimap<uint64_t, uint32_t> shapes;  // key hash -> widened_
+  std::vector<std::vector<int64_t>> keys;              // of each widened_, empty if not whole
+  std::vector<uint32_t> widenFrom;                     // the figure each widened_ comes from
+  std::vector<int64_t> key;
+  for (uint32_t li = 0; li < in.lines.size(); ++li) {
+    const Polyline& line = in.lines[li];
+    const PointF* pts = in.points.data() + line.begin;
+    const uint32_t count = line.end - line.begin;
+    Box b{INFINITY, INFINITY, -INFINITY, -INFINITY};
+    for (uint32_t i = 0; i < count; ++i) {
+      const double x = toDevice.m11 * pts[i].x + toDevice.m21 * pts[i].y + toDevice.dx;
+      const double y = toDevice.m12 * pts[i].x + toDevice.m22 * pts[i].y + toDevice.dy;
+      b.x0 = std::min(b.x0, x);
+      b.y0 = std::min(b.y0, y);
+      b.x1 = std::max(b.x1, x);
+      b.y1 = std::max(b.y1, y);
+    }
+    if (b.x1 + reach < visible.x0 || b.x0 - reach > visible.x1 || b.y1 + reach < visible.y0 ||
+        b.y0 - reach > visible.y1) {
+      continue;
+    }
+    const bool whole = std::isfinite(reach) && b.x0 - reach >= visible.x0 &&
+                       b.x1 + reach <= visible.x1 && b.y0 - reach >= visible.y0 &&
+                       b.y1 + reach <= visible.y1;
+    Figure f{li, 0, whole, PointD{}, b.y0 - spread, b.y1 + spread};
+    const uint32_t figure = static_cast<uint32_t>(figures_.size());
+    if (!whole) {
+      f.widened = static_cast<uint32_t>(widened_.size());
+      widened_.emplace_back();
+      keys.emplace_back();
+      widenFrom.push_back(figure);
+      figures_.push_back(f);
+      continue;
+    }
+    f.origin = {pts[0].x, pts[0].y};
+    key.clear();
+    key.push_back(line.closed ? 1 : 0);
+    for (uint32_t i = 0; i < count; ++i) {
+      key.push_back(Bits(pts[i].x - f.origin.x));
+      key.push_back(Bits(pts[i].y - f.origin.y));
+    }
+    uint64_t hash = 1469598103934665603ull;
+    for (int64_t k : key) hash = (hash ^ static_cast<uint64_t>(k)) * 1099511628211ull;
+    bool found = false;
+    auto range = shapes.equal_range(hash);
+    for (auto it = range.first; it != range.second && !found; ++it) {
+      if (keys[it->second] == key) {
+        f.widened = it->second;
+        found = true;
+      }
+    }
+    if (!found) {
+      f.widened = static_cast<uint32_t>(widened_.size());
+      shapes.emplace(hash, f.widened);
+      widened_.emplace_back();
+      keys.push_back(key);
+      widenFrom.push_back(figure);
+    }
+    figures_.push_back(f);
+  }
+
+  // Every distinct figure widened on its own, on whichever thread is free.
+  const auto widen = [&](size_t w) {
+    thread_local FigureWidener widener;
+    const Figure& f = figures_[widenFrom[w]];
+    const Polyline& line = in.lines[f.line];
+    Widened& out = widened_[w];
+    widener.Setup(style, toDevice, visible);
+    widener.Widen(in.points.data() + line.begin, line.end - line.begin, line.closed,
+                  {&out.points, &out.ends});
+    if (f.replayed) {
+      for (PointD& q : out.points) q = q - f.origin;
+    }
+  };
+  if (workers != nullptr) {
+    workers->ForEach(widened_.size(), widen);
+  } else {
+    for (size_t w = 0; w < widened_.size(); ++w) widen(w);
+  }
+
+  // Groups of figures whose rows overlap, in the order of their rows.
+  const size_t n = figures_.size();
+  if (n == 0) return;
+  std::vector<uint32_t> byTop(n);
+  std::iota(byTop.begin(), byTop.end(), 0u);
+  bool finite = true;
+  for (const Figure& f : figures_) finite = finite && std::isfinite(f.rowTop + f.rowBottom);
+  std::vector<uint32_t> partOf(n, 0);
+  size_t parts = 1;
+  if (finite && n > 1) {
+    std::sort(byTop.begin(), byTop.end(),
+              [&](uint32_t a, uint32_t b) { return figures_[a].rowTop < figures_[b].rowTop; });
+    // Outline points per group, which scan conversion costs in proportion to.
+    std::vector<size_t> groupWeight;
+    std::vector<uint32_t> groupOf(n);
+    double bottom = -INFINITY;
+    size_t total = 0;
+    for (uint32_t i : byTop) {
+      const Figure& f = figures_[i];
+      if (groupWeight.empty() || std::floor(f.rowTop) > std::ceil(bottom)) groupWeight.push_back(0);
+      bottom = std::max(bottom, f.rowBottom);
+      groupOf[i] = static_cast<uint32_t>(groupWeight.size() - 1);
+      const size_t weight = widened_[f.widened].points.size() + 1;
+      groupWeight.back() += weight;
+      total += weight;
+    }
+    // A part per group; beyond kMaxParts groups, consecutive groups joined
+    // into parts of about equal weight.
+    const size_t groups = groupWeight.size();
+    std::vector<uint32_t> partOfGroup(groups);
+    size_t sum = 0, part = 0;
+    for (size_t g = 0; g < groups; ++g) {
+      partOfGroup[g] = static_cast<uint32_t>(part);
+      sum += groupWeight[g];
+      if (part + 1 < std::min(groups, kMaxParts) &&
+          (groups <= kMaxParts || sum * kMaxParts >= (part + 1) * total)) {
+        ++part;
+      }
+    }
+    parts = part + 1;
+    for (size_t i = 0; i < n; ++i) partOf[i] = partOfGroup[groupOf[i]];
+  }
+  // Each part's figures in their order among all.
+  partEnds_.assign(parts, 0);
+  for (uint32_t p : partOf) ++partEnds_[p];
+  std::partial_sum(partEnds_.begin(), partEnds_.end(), partEnds_.begin());
+  byPart_.resize(n);
+  std::vector<uint32_t> fill(parts, 0);
+  for (size_t p = 1; p < parts; ++p) fill[p] = partEnds_[p - 1];
+  for (uint32_t i = 0; i < n; ++i) byPart_[fill[partOf[i]]++] = i;
+}
+
+void StrokeOutline::Append(const Figure& f, Outline* out) const {
+  const Widened& w = widened_[f.widened];
+  uint32_t begin = 0;
+  for (uint32_t end : w.ends) {
+    out->BeginContour();
+    for (uint32_t i = begin; i < end; ++i) {
+      const PointD q = Map(toDevice_, f.replayed ? f.origin + w.points[i] : w.points[i]);
+      out->Add({static_cast<float>(q.x), static_cast<float>(q.y)});
+    }
+    begin = end;
   }
   out->EndContour();
+}
+
+void StrokeOutline::AppendPart(size_t k, Outline* out) const {
+  const uint32_t begin = k == 0 ? 0 : partEnds_[k - 1];
+  for (uint32_t i = begin; i < partEnds_[k]; ++i) Append(figures_[byPart_[i]], out);
+  out->EndContour();
+}
+
+void StrokeOutline::AppendAll(Outline* out) const {
+  for (const Figure& f : figures_) Append(f, out);
+  out->EndContour();
+}
+
+void StrokePolylines(const Polylines& in, const StrokeStyle& style, const Matrix& toDevice,
+                     const Box& visible, Outline* out) {
+  StrokeOutline stroke;
+  stroke.Build(in, style, toDevice, visible, nullptr);
+  stroke.AppendAll(out);
 }
 
 }  // namespace calligo::platform::raster
