@@ -1,5 +1,6 @@
 #include "render_options.h"
 
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -301,6 +302,28 @@ const ValueOption kValueOptions[] = {
     {"--margin", "PX", "25", "Layout", "pixels added to width and height, half on each side (default 25)",
      [](std::string_view v, RenderCommand& c) {
        return ReadFloat(v, "PX", -1e6f, 1e6f, c.request.layoutInfo.margin);
+     }},
+    {"--lang", "TAG", "ja", "Text",
+     "the text's language as a BCP 47 tag (ja, zh-Hant, ko, ar): a font that holds several forms of a "
+     "character draws this language's",
+     [](std::string_view v, RenderCommand& c) -> Result {
+       const bool tag = !v.empty() && v.size() <= 35 && std::isalpha(static_cast<unsigned char>(v[0])) &&
+                        std::all_of(v.begin(), v.end(), [](char ch) {
+                          return std::isalnum(static_cast<unsigned char>(ch)) || ch == '-';
+                        });
+       if (!tag) return Bad(Quoted(v) + " is not a language tag (letters, digits and '-', up to 35)");
+       c.request.extensions.language = std::string(v);
+       return std::nullopt;
+     }},
+    {"--features", "LIST", "ss01,-liga", "Font",
+     "OpenType features for --whole-text, comma-separated: a tag turns a feature on, -tag off, tag=N "
+     "picks an alternate (kerning, ligatures and contextual forms are on by default)",
+     [](std::string_view v, RenderCommand& c) -> Result {
+       const bool list = !v.empty() && v.size() <= 1024 &&
+                         std::all_of(v.begin(), v.end(), [](char ch) { return ch >= 0x20 && ch < 0x7F; });
+       if (!list) return Bad(Quoted(v) + " is not a feature list (printable ASCII, up to 1024 bytes)");
+       c.request.extensions.features = std::string(v);
+       return std::nullopt;
      }},
 
     {"--canvas", "WxH", "1280x720", "Canvas",

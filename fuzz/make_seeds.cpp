@@ -83,6 +83,18 @@ const std::vector<Seed>& Seeds() {
          r.styleInfo.shadow.paint = {1, 0x80000000, 0, 0, 30, {}};
          r.layoutInfo.vertical = 1; }},
       {"missing-font", [](Request& r) { r.fontInfo.faceName = u"No Such Family"; }},
+      // Trailers behind the suffix, every member, in both modes.
+      {"trailer-whole-text", [](Request& r) {
+         r.text = u"office שלום مرحبا";
+         r.layoutInfo.wholeText = 1; r.layoutInfo.fitMode = 2; r.layoutInfo.alignment = 3;
+         r.layoutInfo.boxWidth = 6; r.layoutInfo.boxHeight = 6;
+         r.extensions = {1, "ar", "ss01,-liga,tnum,kern=0"}; }},
+      {"trailer-cells", [](Request& r) {
+         r.text = u"直骨海 words wrap";
+         r.layoutInfo.charsPerLine = 4;
+         r.extensions = {1, "ja", ""}; }},
+      {"trailer-language", [](Request& r) {
+         r.text = u"直骨"; r.fontInfo.faceName = u"黑体"; r.extensions.language = "zh-Hant-TW"; }},
       {"empty-text", [](Request& r) { r.text.clear(); }},
   };
   return seeds;

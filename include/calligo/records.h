@@ -131,7 +131,8 @@ using StyleInfo = BasicStyleInfo<>;
 
 // Where lines may wrap: in the cells of character mode (after a count of
 // units, or where the next cell passes the box), or at the Unicode line-break
-// opportunities. Whole-text mode always wraps at opportunities.
+// opportunities. Whole-text mode always wraps at opportunities; character
+// mode carries the setting but still wraps in cells.
 enum WrapAt : int32_t {
   kWrapAtCells = 0,
   kWrapAtOpportunities = 1,

@@ -11,6 +11,7 @@
 //
 // Members of version 1:
 //   "WRAP"  32-bit: 0 wrap in cells, 1 wrap at line-break opportunities
+//           (carried; character mode still wraps in cells)
 //   "LANG"  a BCP 47 tag: 1 to 35 bytes of ASCII letters, digits and '-',
 //           starting with a letter
 //   "FEAT"  OpenType features: 1 to 1024 bytes of printable ASCII, entries

@@ -31,6 +31,7 @@ bool CLumTextBase::FitToBox(std::u16string& text, SizeF& size, platform::Graphic
 MeasuredText CLumTextBase::MeasureCanvas(std::u16string preparedText) {
   MeasuredText measured;
   if (fontInfo == nullptr || styleInfo == nullptr || layoutInfo == nullptr) return measured;
+  measured.language = extensions.language;
   std::optional<CanvasSize> canvas;
   if (settings.wholeText != 0) {
     measured.wholeText = WholeTextSettingsFor(settings, extensions);

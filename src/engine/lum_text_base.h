@@ -49,6 +49,9 @@ struct MeasuredText {
   bool vertical = false;
   // How whole text was set when it was measured, so that it is drawn alike.
   platform::WholeTextSettings wholeText;
+  // The text's language (BCP 47, from the request's extensions), handed to
+  // shaping in both modes; empty: none.
+  std::string language;
 };
 
 // CharBoxList (arrange.h): one box per UTF-16 unit of the measured text, at

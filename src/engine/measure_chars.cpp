@@ -104,6 +104,7 @@ bool CLumTextBase::MeasureChars(CharBoxList& boxes, SizeF& measuredSize,
   format.SetAlign(firstPass == 1 && settings.fitMode == 2 ? platform::StringAlignmentNear
                                                            : settings.alignment);
   if (settings.vertical != 0) format.SetFlags(platform::StringFormatFlagsDirectionVertical);
+  format.SetLanguage(extensions.language);
 
   const std::u16string copy = MeasuringCopy(text);
   const size_t n = copy.size();

@@ -26,6 +26,7 @@ detail::LayoutRequest RequestFor(std::u16string_view text, const Font& font, con
   req.rect = layout;
   req.align = format.Align();
   req.vertical = format.IsVertical();
+  req.language = format.Language();
   return req;
 }
 

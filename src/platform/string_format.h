@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "geometry.h"
@@ -37,6 +39,10 @@ class StringFormat : public StatusHolder {
   Status SetAlign(int32_t alignment);
   int32_t Align() const { return align_; }
   Status SetFlags(int32_t flags);
+  // The text's language as a BCP 47 tag, handed to shaping (a font holding
+  // several forms of a character draws that language's); empty: none.
+  void SetLanguage(std::string tag) { language_ = std::move(tag); }
+  const std::string& Language() const { return language_; }
   int32_t Flags() const { return flags_; }
   bool IsVertical() const { return (flags_ & StringFormatFlagsDirectionVertical) != 0; }
 
@@ -48,6 +54,7 @@ class StringFormat : public StatusHolder {
  private:
   int32_t align_ = StringAlignmentNear;
   int32_t flags_ = 0;
+  std::string language_;
   std::vector<CharacterRange> ranges_;
 };
 

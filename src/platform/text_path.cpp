@@ -27,6 +27,7 @@ Status Path::AddString(std::u16string_view text, const FontFamily& family, int32
   req.rect = layout;
   req.align = format.Align();
   req.vertical = format.IsVertical();
+  req.language = format.Language();
 
   std::lock_guard lock(detail::FontLock());
   detail::TextLayout laid;

@@ -96,6 +96,7 @@ platform::Path BuildTextPath(const MeasuredText& measured, const FontInfo& font,
 
   platform::StringFormat format;
   if (measured.vertical) format.SetFlags(platform::StringFormatFlagsDirectionVertical);
+  format.SetLanguage(measured.language);
 
   if (layout.wholeText != 0) {
     AddWholeTextPath(measured, font, layout, textPath);

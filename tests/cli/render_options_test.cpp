@@ -78,6 +78,8 @@ TEST(RenderOptions, EachOptionSetsItsFields) {
       {{"--limit-scale", "1.5,2"},
        [](auto& r) { r.layoutInfo.limitScale = 1, r.layoutInfo.maxScaleX = 1.5f, r.layoutInfo.maxScaleY = 2; }},
       {{"--whole-text"}, [](auto& r) { r.layoutInfo.wholeText = 1; }},
+      {{"--lang", "zh-Hant-TW", "--features", "ss01,-liga"},
+       [](auto& r) { r.extensions = {records::kWrapAtCells, "zh-Hant-TW", "ss01,-liga"}; }},
       {{"--margin", "0"}, [](auto& r) { r.layoutInfo.margin = 0; }},
   };
   for (const OptionCase& c : cases) {
@@ -127,6 +129,8 @@ TEST(RenderOptions, BadValuesNameOptionValueAndForm) {
       {{"--blur", "-1"}, kExitUsage, {"--blur \"-1\"", "out of range"}},
       {{"--blur", "nan"}, kExitUsage, {"--blur \"nan\"", "not a number"}},
       {{"--align", "middle"}, kExitUsage, {"\"middle\" is not an alignment", "near|center|far|justify|distribute"}},
+      {{"--lang", "1ab"}, kExitUsage, {"is not a language tag"}},
+      {{"--features", "liga\tx"}, kExitUsage, {"is not a feature list"}},
       {{"--fit", "squeeze:10x10"}, kExitUsage, {"neither scale nor wrap", "scale:WxH|wrap:WxH"}},
       {{"--fit", "scale:100"}, kExitUsage, {"size \"100\" is not WxH"}},
       {{"--limit-scale", "2"}, kExitUsage, {"--limit-scale \"2\"", "X,Y"}},

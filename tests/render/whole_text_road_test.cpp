@@ -232,5 +232,19 @@ TEST(WholeTextRoad, WrapsWordsWithinTheBoxAndJustifies) {
   EXPECT_LT(lineRight.back(), lineRight[0] - 30);
 }
 
+
+// A glyph from a fallback face taller than the requested font's line gets
+// room: the line grows to hold it and the margin stays free of ink.
+TEST(WholeTextRoad, TallFallbackGlyphIsNotCut) {
+  Request r = WholeText(u"Hamb永", u"DejaVu Math TeX Gyre", 200);
+  r.layout.margin = 10;
+  const auto im = RenderInProcess(r);
+  ASSERT_TRUE(im);
+  const InkBox ink = InkOf(*im);
+  ASSERT_FALSE(ink.Empty());
+  EXPECT_GE(ink.top, 3);
+  EXPECT_GE(im->height - 1 - ink.bottom, 3);
+}
+
 }  // namespace
 }  // namespace calligo::testing

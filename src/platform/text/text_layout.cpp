@@ -159,6 +159,10 @@ class Shaper {
                         static_cast<unsigned>(r0 - p0), r1 - r0);
     hb_buffer_set_direction(buf, orient == Orientation::Upright ? HB_DIRECTION_TTB
                                                                 : HB_DIRECTION_LTR);
+    if (!req_.language.empty()) {
+      hb_buffer_set_language(buf, hb_language_from_string(req_.language.data(),
+                                                           static_cast<int>(req_.language.size())));
+    }
     hb_buffer_guess_segment_properties(buf);
     hb_buffer_set_cluster_level(buf, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
     const auto& features = Features();
@@ -443,6 +447,7 @@ struct LayoutCache {
   RectF rect;
   int32_t align = 0;
   bool vertical = false;
+  std::string language;
   bool ok = false;
   TextLayout layout;
   // The shaping it used, reusable while text, font and direction stay.
@@ -468,7 +473,7 @@ const TextLayout* CachedLayout(const LayoutRequest& req) {
   LayoutCache& c = Cache();
   const bool sameShaping = c.valid && c.family == req.family && c.style == req.style &&
                            c.emSize == req.emSize && c.vertical == req.vertical &&
-                           SameText(c.text, req.text);
+                           c.language == req.language && SameText(c.text, req.text);
   if (sameShaping && c.rect == req.rect && c.align == req.align) {
     return c.ok ? &c.layout : nullptr;
   }
@@ -490,6 +495,7 @@ const TextLayout* CachedLayout(const LayoutRequest& req) {
   c.rect = req.rect;
   c.align = req.align;
   c.vertical = req.vertical;
+  c.language.assign(req.language);
   c.valid = true;
   return c.ok ? &c.layout : nullptr;
 }

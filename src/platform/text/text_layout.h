@@ -24,6 +24,7 @@ struct LayoutRequest {
   RectF rect;
   int32_t align = 0;
   bool vertical = false;
+  std::string_view language;  // BCP 47; empty: none
 };
 
 // One glyph placed: `transform` maps the glyph's outline (font units, y up)

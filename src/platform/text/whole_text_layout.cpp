@@ -3,7 +3,8 @@
 // The text splits into paragraphs at LF, CR LF and a lone CR (a break at the
 // very end opens no further paragraph). Each paragraph is shaped once and
 // broken into lines; the frame is the longest line (or the width asked for,
-// when wider). Lines stack at the primary face's line height plus the line
+// when wider). Lines stack at the primary face's line height, or more where
+// a fallback face on the line reaches higher or lower, plus the line
 // spacing. Within a line the glyphs go in visual order: the line's bidi runs
 // left to right on the page, and in each run its items, in logical order for
 // a left-to-right run and reversed for a right-to-left one, each item's
@@ -149,26 +150,52 @@ bool LayOutWholeText(const WholeTextRequest& req, PointF origin, WholeTextLayout
     lineCount += static_cast<int32_t>(para.lines.size());
   }
 
+  // Every line is as tall as the primary face's line, or taller where a
+  // fallback face's glyphs reach higher or lower, so that no glyph is cut.
   const float primaryScale = req.emSize / primary.face->unitsPerEm;
-  const float lineHeight = primary.face->lineHeight * primaryScale;
-  const float ascender = primary.face->ascender * primaryScale;
+  const float primaryAscent = primary.face->ascender * primaryScale;
+  const float primaryDescent = primary.face->lineHeight * primaryScale - primaryAscent;
+  struct PlacedLine {
+    const Paragraph* para;
+    const LineSpan* span;
+    std::vector<const ShapedGlyph*> glyphs;
+    float ascent, descent;
+  };
+  std::vector<PlacedLine> placed;
+  placed.reserve(static_cast<size_t>(lineCount));
+  double height = 0;
+  for (const Paragraph& para : paragraphs) {
+    for (const LineSpan& line : para.lines) {
+      PlacedLine pl{&para, &line, VisualGlyphs(para.shaped, line), primaryAscent, primaryDescent};
+      const FaceData* last = primary.face;
+      for (const ShapedGlyph* g : pl.glyphs) {
+        if (g->face == last) continue;
+        last = g->face;
+        const float ascent = g->face->ascender * g->scale;
+        pl.ascent = std::max(pl.ascent, ascent);
+        pl.descent = std::max(pl.descent, g->face->lineHeight * g->scale - ascent);
+      }
+      if (!placed.empty()) height += lineSpacing;
+      height += static_cast<double>(pl.ascent) + pl.descent;
+      placed.push_back(std::move(pl));
+    }
+  }
   out->frameWidth = frame;
   out->lines = lineCount;
-  out->height = std::max(0.0f, static_cast<float>(lineCount) * lineHeight +
-                                   static_cast<float>(lineCount - 1) * lineSpacing);
+  out->height = std::max(0.0f, static_cast<float>(height));
   if (!std::isfinite(out->frameWidth) || !std::isfinite(out->height)) {
     *out = WholeTextLayout{};
     return false;
   }
 
   const Matrix shear = ObliqueShear();
-  int32_t lineIndex = 0;
-  for (const Paragraph& para : paragraphs) {
-    const ShapedParagraph& p = para.shaped;
-    for (const LineSpan& line : para.lines) {
-      const float top = origin.y + static_cast<float>(lineIndex) * (lineHeight + lineSpacing);
-      const float baseline = top + ascender;
-      ++lineIndex;
+  double top = origin.y;
+  for (const PlacedLine& pl : placed) {
+    const ShapedParagraph& p = pl.para->shaped;
+    const LineSpan& line = *pl.span;
+    const float baseline = static_cast<float>(top) + pl.ascent;
+    top += static_cast<double>(pl.ascent) + pl.descent + lineSpacing;
+    {
       const float width = SpanWidth(p, line.start, line.trimmedEnd, spacing);
       const float slack = frame - width;
       const bool rtl = p.bidi.RightToLeft();
@@ -208,7 +235,7 @@ bool LayOutWholeText(const WholeTextRequest& req, PointF origin, WholeTextLayout
       float pen = origin.x + offset;
       int32_t previous = INT32_MIN;
       bool previousSpace = false;
-      for (const ShapedGlyph* g : VisualGlyphs(p, line)) {
+      for (const ShapedGlyph* g : pl.glyphs) {
         if (g->cluster != previous) {
           if (previous != INT32_MIN) pen += spacing + perCluster + (previousSpace ? perSpace : 0);
           previous = g->cluster;

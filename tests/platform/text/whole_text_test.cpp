@@ -14,6 +14,7 @@
 
 #include "platform/font.h"
 #include "platform/path.h"
+#include "platform/string_format.h"
 #include "platform/whole_text.h"
 #include "text_support.h"
 
@@ -275,6 +276,31 @@ TEST_F(WholeText, LinesAndRefusals) {
     EXPECT_FALSE(MeasureWholeText(u"a", dejavu, FontStyleRegular, size, {}).has_value());
   }
   EXPECT_FALSE(MeasureWholeText(u"a", FontFamily(), FontStyleRegular, 40, {}).has_value());
+}
+
+
+// A CJK font holds the Japanese, Chinese and Korean forms of one code point;
+// the language picks one, in whole text and character by character alike.
+// Without a language the request draws as it always did.
+TEST_F(WholeText, LanguagePicksTheFormsOfCjkFonts) {
+  const FontFamily cjk = Family(u"Noto Sans CJK SC");
+  auto whole = [&](const char* lang) {
+    WholeTextSettings s;
+    s.language = lang;
+    return Outlines(u"直骨", cjk, 60, s).Points();
+  };
+  auto cells = [&](const char* lang) {
+    Path p(FillMode::Winding);
+    StringFormat f;
+    f.SetLanguage(lang);
+    p.AddString(u"直骨", cjk, FontStyleRegular, 60, RectF{0, 0, 200, 100}, f);
+    return p.Points();
+  };
+  EXPECT_NE(whole("ja"), whole("zh-Hans"));
+  EXPECT_NE(whole("zh-Hant-TW"), whole("zh-Hans"));
+  EXPECT_EQ(whole("zh-Hans"), whole(""));  // the family's own forms
+  EXPECT_NE(cells("ja"), cells("zh-Hans"));
+  EXPECT_EQ(cells("zh-Hans"), cells(""));
 }
 
 }  // namespace
