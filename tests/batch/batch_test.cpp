@@ -257,8 +257,8 @@ TEST(Batch, DeeplyNestedLinesAreRefusedAndTheOthersRender) {
 // A line past its time limit is stopped and reported; the batch goes on
 // with a fresh worker (one worker here, so the line after it needs one).
 // The limit comes from --line-time-limit or, failing that, CALLIGO_TIME_LIMIT.
-// The slow line (400,000 characters with stroke and shadow) takes many
-// seconds; the limits leave the small caption after it ample time even in a
+// The slow line (400,000 characters in lines of 1,000, with stroke and
+// shadow: a picture within the budget) takes many seconds; the limits leave the small caption after it ample time even in a
 // sanitized build on a busy machine.
 TEST(Batch, ALinePastItsTimeLimitIsStoppedAndTheBatchGoesOn) {
   const fs::path dir = Fresh("slow");
@@ -266,7 +266,8 @@ TEST(Batch, ALinePastItsTimeLimitIsStoppedAndTheBatchGoesOn) {
     std::ofstream file(dir / "b.jsonl");
     std::string text;
     for (int i = 0; i < 40000; ++i) text += "slow text ";
-    file << OneLine(R"({"text": ")" + text + R"(", "fontInfo": {"faceName": "Liberation Sans", "size": 40},
+    file << OneLine(R"({"text": ")" + text + R"(", "fontInfo": {"faceName": "Liberation Sans", "size": 8},
+      "layoutInfo": {"charsPerLine": 1000, "margin": 2},
       "styleInfo": {"stroke": {"enabled": 1, "width": 60}, "shadow": {"enabled": 1, "blur": {"radius": 20}}},
       "output": "slow.png"})") << "\n";
     file << OneLine(Caption("after", "after.png")) << "\n";

@@ -13,6 +13,9 @@
 namespace calligo::testing {
 namespace {
 
+// A picture that fits the budget but takes many seconds to outline, stroke
+// and blur (a text too large for any picture is refused after measuring,
+// which is quick).
 TEST(InProcessTimeLimit, LongRenderStopsWithoutAPicture) {
   ScratchDir dir;
   std::string text;
@@ -20,7 +23,9 @@ TEST(InProcessTimeLimit, LongRenderStopsWithoutAPicture) {
   WriteWhole(dir / "long.txt", text);
   setenv("CALLIGO_TIME_LIMIT", "1", 1);
   const CommandResult result = RunCalligo(
-      {"render", "--text-file", dir / "long.txt", "--size", "20", "-o", dir / "long.png", "--in-process"},
+      {"render", "--text-file", dir / "long.txt", "--font", "Liberation Sans", "--size", "8",
+       "--chars-per-line", "1000", "--margin", "2", "--stroke", "black:20", "--shadow",
+       "#80000000:20:45:5", "-o", dir / "long.png", "--in-process"},
       dir);
   unsetenv("CALLIGO_TIME_LIMIT");
   EXPECT_EQ(result.exitCode, 4) << result.err;
