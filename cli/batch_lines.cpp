@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "calligo/request_json.h"
 #include "exit_codes.h"
 
 namespace calligo::cli::batch {
@@ -198,27 +199,6 @@ std::optional<PlaceKey> ResolvePlace(int folder, const OutputPlace& place, dev_t
 
 }  // namespace
 
-bool NestedDeeperThan(std::string_view json, int limit) {
-  int depth = 0;
-  bool inString = false;
-  for (size_t i = 0; i < json.size(); ++i) {
-    const char c = json[i];
-    if (inString) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        inString = false;
-      }
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return true;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return false;
-}
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
   if (this != &other) {

@@ -29,10 +29,6 @@ namespace calligo::cli::batch {
 // a layer); checked on the text before anything parses it.
 inline constexpr int kMaxLineNesting = 32;
 
-// True when the JSON text opens more than `limit` arrays and objects inside
-// each other. Reads the text once, without recursion.
-bool NestedDeeperThan(std::string_view json, int limit);
-
 // An open file descriptor, closed when it goes.
 class UniqueFd {
  public:

@@ -466,7 +466,11 @@ class StreamDecoder {
 // nested far deeper would only exhaust the stack of the recursive parser.
 constexpr int kMaxNesting = 32;
 
-bool NestedTooDeep(std::string_view json) {
+bool NestedTooDeep(std::string_view json) { return NestedDeeperThan(json, kMaxNesting); }
+
+}  // namespace
+
+bool NestedDeeperThan(std::string_view json, int limit) {
   int depth = 0;
   bool inString = false;
   for (size_t i = 0; i < json.size(); ++i) {
@@ -480,15 +484,13 @@ bool NestedTooDeep(std::string_view json) {
     } else if (c == '"') {
       inString = true;
     } else if (c == '[' || c == '{') {
-      if (++depth > kMaxNesting) return true;
+      if (++depth > limit) return true;
     } else if (c == ']' || c == '}') {
       --depth;
     }
   }
   return false;
 }
-
-}  // namespace
 
 std::string RequestToJson(const client::Request& request) {
   Json out = Json::object();

@@ -33,6 +33,11 @@
 namespace calligo {
 
 // A field or document that cannot be read, with the field's dotted path.
+// True when the JSON text opens more than `limit` arrays and objects inside
+// each other. Reads the text once, without recursion: checked before anything
+// parses a document from outside.
+bool NestedDeeperThan(std::string_view json, int limit);
+
 class RequestFormatError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
