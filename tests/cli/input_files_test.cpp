@@ -40,7 +40,9 @@ TEST(InputFiles, FoldersAndEndlessFilesAreRefusedClearly) {
       {{"decode", dir / "missing.bin"}, kExitFile, "No such file or directory"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[2]);
+    std::string words;
+    for (const std::string& a : c.args) words += a + " ";
+    SCOPED_TRACE(words);
     const CommandResult r = RunCalligo(c.args, dir);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
