@@ -35,6 +35,7 @@
 #include "batch_pool.h"
 #include "batch_report.h"
 #include "calligo/calligo.h"
+#include "calligo/library.h"
 #include "exit_codes.h"
 #include "input_file.h"
 #include "output_format.h"
@@ -50,29 +51,8 @@ using Clock = std::chrono::steady_clock;
 
 // The batch file itself may be long: many lines of requests.
 constexpr size_t kMaxBatchFileBytes = size_t{1} << 30;
-// A line's time limit when CALLIGO_TIME_LIMIT does not give one, as for the host.
-constexpr double kDefaultLineSeconds = 60;
 // The largest picture the in-process road makes.
 constexpr int64_t kMaxPixels = int64_t{1} << 28;
-
-// CALLIGO_TIME_LIMIT read as the host reads it: seconds in plain decimal
-// notation above 0; anything else gives the default.
-double LineSecondsFromEnvironment() {
-  const char* setting = std::getenv("CALLIGO_TIME_LIMIT");
-  if (setting == nullptr) return kDefaultLineSeconds;
-  std::string text = setting;
-  const size_t first = text.find_first_not_of(" \t\n\v\f\r");
-  if (first == std::string::npos) return kDefaultLineSeconds;
-  text = text.substr(first, text.find_last_not_of(" \t\n\v\f\r") - first + 1);
-  if (text.find_first_not_of("0123456789.eE+-") != std::string::npos ||
-      !(std::isdigit(static_cast<unsigned char>(text.front())) || text.front() == '.')) {
-    return kDefaultLineSeconds;
-  }
-  char* end = nullptr;
-  const double seconds = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size() || !(seconds > 0)) return kDefaultLineSeconds;
-  return std::min(seconds, 1e9);
-}
 
 // Each worker's own: the picture's encoded bytes and the PNG writer's
 // buffers, kept from one picture to the next.
@@ -161,7 +141,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   const long cores = sysconf(_SC_NPROCESSORS_ONLN);
   int jobsWanted = static_cast<int>(std::clamp<long>(cores, 1, 256));
   int64_t maxPixels = int64_t{1} << 26;
-  double lineSeconds = LineSecondsFromEnvironment();
+  double lineSeconds = RenderTimeLimitSeconds();
   int pngLevel = pictures::kPngFastLevel;
   app.add_option("--batch", batchFile, "the batch file, one JSON request per line")->required()->type_name("FILE.jsonl");
   app.add_option("-j,--jobs", jobsWanted, "worker processes (default: one per core)")->check(CLI::Range(1, 256));

@@ -62,6 +62,8 @@ std::timed_mutex& RendererLock() {
   return *lock;
 }
 
+double RenderTimeLimitSeconds() { return platform::TimeLimitFromEnvironment(); }
+
 std::optional<client::Image> RenderInProcess(const client::Request& request, int64_t maxPixels) {
   // The records own copies of everything: the caller's request is not looked
   // at again. They outlive the engine, which the road makes and releases.

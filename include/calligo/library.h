@@ -33,6 +33,10 @@ inline constexpr int64_t kMaxPicturePixels = int64_t{1} << 28;
 std::optional<client::Image> RenderInProcess(const client::Request& request,
                                              int64_t maxPixels = kMaxPicturePixels);
 
+// The time limit CALLIGO_TIME_LIMIT sets now, in seconds, read as the host
+// reads it (60 when unset or not a positive number).
+double RenderTimeLimitSeconds();
+
 // Thrown by RenderInProcess when the time limit passed; what() says so.
 class RenderTimedOut : public std::runtime_error {
  public:
