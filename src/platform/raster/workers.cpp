@@ -55,19 +55,25 @@ void Workers::Submit(std::function<void()> job) {
   wake_.notify_one();
 }
 
+// Takes the first queued job and runs it with the lock released; the job is
+// gone (its captures released) before the lock is taken again.
+void Workers::RunFront(std::unique_lock<std::mutex>& lock) {
+  std::function<void()> job = std::move(queue_.front());
+  queue_.pop_front();
+  ++running_;
+  lock.unlock();
+  RunGuarded(job);
+  job = nullptr;
+  lock.lock();
+  --running_;
+}
+
 void Workers::HelperLoop() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
     if (queue_.empty()) return;
-    std::function<void()> job = std::move(queue_.front());
-    queue_.pop_front();
-    ++running_;
-    lock.unlock();
-    RunGuarded(job);
-    job = nullptr;
-    lock.lock();
-    --running_;
+    RunFront(lock);
     idle_.notify_all();
   }
 }
@@ -76,14 +82,7 @@ void Workers::Wait() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     if (!queue_.empty()) {
-      std::function<void()> job = std::move(queue_.front());
-      queue_.pop_front();
-      ++running_;
-      lock.unlock();
-      RunGuarded(job);
-      job = nullptr;
-      lock.lock();
-      --running_;
+      RunFront(lock);
       continue;
     }
     if (running_ == 0) return;

@@ -50,6 +50,7 @@ class Workers {
 
  private:
   void HelperLoop();
+  void RunFront(std::unique_lock<std::mutex>& lock);
   void RunGuarded(const std::function<void()>& job);
 
   std::mutex mutex_;
