@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "calligo/card.h"
 #include "calligo/library.h"
 #include "calligo/record_fields.h"
 #include "client/stream_writer.h"
@@ -64,9 +65,14 @@ std::timed_mutex& RendererLock() {
 
 double RenderTimeLimitSeconds() { return platform::TimeLimitFromEnvironment(); }
 
-std::optional<client::Image> RenderInProcess(const client::Request& request, int64_t maxPixels) {
-  // The records own copies of everything: the caller's request is not looked
-  // at again. They outlive the engine, which the road makes and releases.
+namespace {
+
+// Runs `step` on the records of `request` under the renderer's lock and the
+// time limit. The records own copies of everything: the caller's request is
+// not looked at again. They outlive the engine, which the road makes and
+// releases.
+template <class Step>
+auto OnRecords(const client::Request& request, Step step) {
   RequestRecords records;
   RecordCopier copier(request.charWidth);
   records::VisitRequest(copier, request, records);
@@ -77,13 +83,27 @@ std::optional<client::Image> RenderInProcess(const client::Request& request, int
     const platform::DeadlineScope deadline(platform::TimeLimitFromEnvironment());
     std::unique_lock lock(RendererLock(), std::defer_lock);
     while (!lock.try_lock_for(std::chrono::milliseconds(20))) platform::CheckDeadline();
-    std::optional<client::Image> picture = PaintRecords(records, maxPixels);
+    auto result = step(records);
     // A helper's job the deadline stopped may have left the picture short.
     platform::CheckDeadline();
-    return picture;
+    return result;
   } catch (const platform::DeadlinePassed& e) {
     throw RenderTimedOut(e.what());
   }
+}
+
+}  // namespace
+
+std::optional<client::Image> RenderInProcess(const client::Request& request, int64_t maxPixels) {
+  return OnRecords(request, [&](const RequestRecords& records) { return PaintRecords(records, maxPixels); });
+}
+
+std::optional<PictureSize> MeasureInProcess(const client::Request& request, int64_t maxPixels) {
+  return OnRecords(request, [&](const RequestRecords& records) -> std::optional<PictureSize> {
+    const std::optional<std::pair<int32_t, int32_t>> size = MeasureRecords(records, maxPixels);
+    if (!size) return std::nullopt;
+    return PictureSize{size->first, size->second};
+  });
 }
 
 }  // namespace calligo

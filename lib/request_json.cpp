@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "calligo/card.h"
 #include "calligo/color.h"
 #include "calligo/record_fields.h"
 #include "calligo/text_codec.h"
@@ -492,31 +493,95 @@ bool NestedDeeperThan(std::string_view json, int limit) {
   return false;
 }
 
-std::string RequestToJson(const client::Request& request) {
+std::string RequestToJson(const client::Request& request, const PictureSettings* settings) {
   Json out = Json::object();
   out["charWidth"] = request.charWidth == client::CharWidth::Wide ? "wide" : "narrow";
   JsonWriter writer(out);
   VisitRequest(writer, request);
+  if (settings != nullptr) {
+    if (!settings->marginSet) out["layoutInfo"]["margin"] = "auto";
+    if (settings->HasCanvas()) {
+      out["canvas"] = CanvasText(*settings);
+      out["gravity"] = GravityName(settings->gravity);
+    }
+    if (settings->fitCanvas || settings->containWidth > 0) out["fit"] = FitText(request, *settings);
+  }
   return out.dump(2) + "\n";
 }
 
-void ApplyRequestJson(std::string_view json, client::Request& request, std::vector<std::string>* notes) {
+namespace {
+
+Json ParseDocument(std::string_view json) {
   if (NestedTooDeep(json)) {
     throw RequestFormatError("nested more than " + std::to_string(kMaxNesting) + " levels deep");
   }
-  Json document;
   try {
-    document = Json::parse(json.begin(), json.end());
+    return Json::parse(json.begin(), json.end());
   } catch (const Json::parse_error& e) {
     // nlohmann's message already names the line and column.
     std::string what = e.what();
     const size_t detail = what.find("] ");
     throw RequestFormatError("not valid JSON: " + (detail == std::string::npos ? what : what.substr(detail + 2)));
   }
-  JsonReader reader(document, "", notes);
+}
+
+void ReadRecords(JsonReader& reader, client::Request& request) {
   if (const Json* width = reader.Extra("charWidth")) ReadCharWidth(*width, request.charWidth);
   VisitRequest(reader, request);
   reader.CheckAllKnown();
+}
+
+// "WxH", or [W, H] as a list of two whole numbers.
+std::string CanvasForm(const Json& v) {
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_array() && v.size() == 2 && v[0].is_number_integer() && v[1].is_number_integer()) {
+    return std::to_string(v[0].get<int64_t>()) + "x" + std::to_string(v[1].get<int64_t>());
+  }
+  Fail("canvas", "expected \"WxH\" or [W, H], got " + Shown(v));
+}
+
+}  // namespace
+
+void ApplyRequestJson(std::string_view json, client::Request& request, std::vector<std::string>* notes) {
+  const Json document = ParseDocument(json);
+  JsonReader reader(document, "", notes);
+  ReadRecords(reader, request);
+}
+
+void ApplyPictureJson(std::string_view json, client::Request& request, PictureSettings& settings,
+                      std::vector<std::string>* notes) {
+  Json document = ParseDocument(json);
+  if (!document.is_object()) Fail("", "expected an object {...}, got " + Shown(document));
+  // "margin": "auto" is the margin left unset, as RequestToJson writes it.
+  bool marginSet = settings.marginSet;
+  if (const auto layout = document.find("layoutInfo"); layout != document.end() && layout->is_object()) {
+    if (const auto margin = layout->find("margin"); margin != layout->end()) {
+      marginSet = *margin != "auto";
+      if (!marginSet) layout->erase("margin");
+    }
+  }
+  PictureSettings read = settings;
+  JsonReader reader(document, "", notes);
+  if (const Json* canvas = reader.Extra("canvas")) {
+    if (std::optional<std::string> problem = ApplyCanvas(CanvasForm(*canvas), read)) Fail("canvas", *problem);
+  }
+  if (const Json* gravity = reader.Extra("gravity")) {
+    const std::optional<Gravity> g = gravity->is_string() ? ParseGravity(gravity->get<std::string>()) : std::nullopt;
+    if (!g) Fail("gravity", "expected one of " + std::string(kGravityNames) + ", got " + Shown(*gravity));
+    read.gravity = *g;
+  }
+  const Json* fit = reader.Extra("fit");
+  client::Request changed = request;
+  ReadRecords(reader, changed);
+  // After the records, so that the fit's box wins over a layoutInfo the
+  // document also gives.
+  if (fit) {
+    if (!fit->is_string()) Fail("fit", "expected one of " + std::string(kFitForms) + ", got " + Shown(*fit));
+    if (std::optional<std::string> problem = ApplyFit(fit->get<std::string>(), changed, read)) Fail("fit", *problem);
+  }
+  read.marginSet = marginSet;
+  request = std::move(changed);
+  settings = read;
 }
 
 void SetRequestField(client::Request& request, std::string_view name, const FieldValue& value) {

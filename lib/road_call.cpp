@@ -1,5 +1,6 @@
 #include "road_call.h"
 
+#include "platform/platform.h"
 #include "render/request_road.h"
 
 namespace calligo {
@@ -16,6 +17,19 @@ std::optional<client::Image> PaintRecords(const RequestRecords& records, int64_t
       });
   if (!painted) return std::nullopt;
   return image;
+}
+
+std::optional<std::pair<int32_t, int32_t>> MeasureRecords(const RequestRecords& records, int64_t maxPixels) {
+  platform::Startup();
+  std::optional<std::pair<int32_t, int32_t>> size;
+  RunRequestRoad(
+      RoadOf(records), maxPixels,
+      [&](int32_t width, int32_t height) {
+        size.emplace(width, height);
+        return false;  // measured: nothing to paint
+      },
+      [](const render::Picture&) { return false; });
+  return size;
 }
 
 }  // namespace calligo

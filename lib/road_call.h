@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "client/reply.h"
 #include "request/request_records.h"
@@ -15,5 +16,9 @@ namespace calligo {
 // nullopt when there is no canvas (no area, more than `maxPixels`) or memory
 // ran out for part of the picture. The caller holds the renderer's lock.
 std::optional<client::Image> PaintRecords(const RequestRecords& records, int64_t maxPixels);
+
+// The size PaintRecords would paint, measured without painting: nullopt
+// where it would give no picture for want of a canvas.
+std::optional<std::pair<int32_t, int32_t>> MeasureRecords(const RequestRecords& records, int64_t maxPixels);
 
 }  // namespace calligo

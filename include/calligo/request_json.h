@@ -43,13 +43,26 @@ class RequestFormatError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The whole request, every field present, two-space indented.
-std::string RequestToJson(const client::Request& request);
+struct PictureSettings;
+
+// The whole request, every field present, two-space indented. With
+// `settings`, also what a person asked beyond the records: "canvas",
+// "gravity" and "fit" where set, and "margin": "auto" where the margin is
+// left unset.
+std::string RequestToJson(const client::Request& request, const PictureSettings* settings = nullptr);
 
 // Sets the fields the document names; throws RequestFormatError. `notes`,
 // when given, receives a remark for each value read in a meaning a person
 // might not expect (a colour written #AARRGGBB), to show on standard error.
 void ApplyRequestJson(std::string_view json, client::Request& request,
+                      std::vector<std::string>* notes = nullptr);
+
+// ApplyRequestJson for a picture as a person asks for it (calligo/card.h):
+// also reads "canvas" ("WxH" or [W, H]), "gravity" (a position) and "fit"
+// (canvas, contain:WxH, scale:WxH, wrap:WxH) into `settings`, and marks the
+// margin set when the document gives layoutInfo.margin ("auto": unset).
+// Nothing is changed when it throws.
+void ApplyPictureJson(std::string_view json, client::Request& request, PictureSettings& settings,
                       std::vector<std::string>* notes = nullptr);
 
 // Reads a request stream field by field as the host does; throws
