@@ -51,6 +51,32 @@
  *   forms "#RRGGBB", "#AARRGGBB", "0xAARRGGBB", "#RGB" or a CSS colour name.
  *   Strings are UTF-8.
  *
+ * MARGIN, FIT AND TITLE CARDS
+ *   Four settings say what the renders (calligo_render, calligo_render_with_host)
+ *   make of a request beyond its records. Set them with calligo_request_set_string
+ *   or as members of calligo_request_set_json's document; calligo_request_to_json
+ *   writes them back. The request stream (calligo_request_encode) carries the
+ *   records only, with the values they hold.
+ *   "layoutInfo.margin"  Left unset (or set to "auto"), the margin is 25 pixels,
+ *             grown where the stroke, outer stroke or shadow reach further: by
+ *             their reach (half the pen; half the outer pen plus its softening;
+ *             the shadow's distance plus three times its blur radius) and room
+ *             for letters that overhang their cells. Nothing is cut. A margin
+ *             that is set stands, also where it cuts a layer.
+ *   "fit"     "contain:WxH": the text scaled down by one factor for both axes
+ *             until it fits W x H pixels (it keeps its shape).
+ *             "scale:WxH": each axis scaled on its own into the box (fitMode 1:
+ *             text stretches). "wrap:WxH": re-wrapped into the box (fitMode 2).
+ *             "canvas": with a canvas, the text re-wrapped at line-break
+ *             opportunities to the canvas width less the margin, at the largest
+ *             font size up to fontInfo.size at which the picture fits the canvas.
+ *   "canvas"  "WxH" (or [W, H] in JSON): the picture is placed on a canvas of
+ *             that size, transparent or filled with a flat background colour; a
+ *             picture larger than the canvas is CALLIGO_ERROR_NO_PICTURE unless
+ *             the fit is "canvas".
+ *   "gravity" where on the canvas: "northwest", "north", "northeast", "west",
+ *             "center" (the default), "east", "southwest", "south", "southeast".
+ *
  * ERRORS
  *   Every function that can fail returns a calligo_status. CALLIGO_OK (0) is
  *   success; any other value leaves the output arguments untouched (or NULL)
@@ -160,8 +186,8 @@ CALLIGO_API void calligo_free(void* memory);
 typedef struct calligo_request calligo_request;
 
 /* A new request with every field at its initial value (empty text, font
- * "黑体" at 100 px, white face, margin 25). NULL only when memory ran out.
- * Free with calligo_request_free. */
+ * "黑体" at 100 px, white face, margin unset: see MARGIN, FIT AND TITLE
+ * CARDS). NULL only when memory ran out. Free with calligo_request_free. */
 CALLIGO_API calligo_request* calligo_request_new(void);
 
 /* An independent copy; NULL when `request` is NULL or memory ran out. */
