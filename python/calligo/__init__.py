@@ -388,9 +388,31 @@ def _merge(into, fields):
     return into
 
 
+def _box(name, value, form):
+    """A size W x H: "WxH", or a (W, H) pair of positive numbers."""
+    if isinstance(value, str):
+        return _text(name, value)
+    if isinstance(value, (tuple, list)) and len(value) == 2:
+        w, h = (_number(f"{name} {side}", v) for side, v in zip(("width", "height"), value))
+        return f"{w}x{h}"
+    raise TypeError(f"{name}: expected {form}, got {type(value).__name__}")
+
+
+def _fit(value):
+    """A fit: "canvas", "contain:WxH", "scale:WxH", "wrap:WxH", or a (mode, W, H)
+    tuple."""
+    if isinstance(value, (tuple, list)) and len(value) == 3:
+        mode = _text("fit mode", value[0])
+        return f"{mode}:{_box('fit', value[1:], 'a size')}"
+    if isinstance(value, str):
+        return _text("fit", value)
+    raise TypeError(f"fit: expected \"canvas\", \"contain:WxH\", \"scale:WxH\", \"wrap:WxH\" or "
+                    f"(mode, W, H), got {type(value).__name__}")
+
+
 def render(text=None, *, font=None, size=None, bold=None, italic=None,
            face=None, stroke=None, outer_stroke=None, shadow=None, background=None,
-           margin=None, vertical=None, request=None,
+           margin=None, vertical=None, canvas=None, gravity=None, fit=None, request=None,
            host=False, host_path=None, timeout=None, max_pixels=None) -> Picture:
     """Renders `text` and returns a Picture (width, height, RGBA bytes).
 
@@ -400,8 +422,18 @@ def render(text=None, *, font=None, size=None, bold=None, italic=None,
     outer_stroke: (colour, width[, softness]): a second, wider stroke behind.
     shadow: (colour, distance[, angle in degrees[, blur radius]]), distance as width.
     background: colour of the whole picture.
-    margin: pixels added around the text (default 25).
+    margin: pixels added around the text; None (the default) for 25, or more
+            where the stroke, outer stroke or shadow reach further, so that
+            nothing is cut.
     vertical: True for top-to-bottom columns.
+    canvas: (W, H) or "WxH": a title card of that size with the picture on it
+            (background, if flat, fills the card).
+    gravity: where the picture sits on the canvas: "center" (default),
+             "north", "south", "east", "west", "northwest", ...
+    fit: "contain:WxH" or ("contain", W, H): scale the text down, keeping its
+         shape, into W x H pixels; "scale:WxH" stretches each axis into the box;
+         "wrap:WxH" re-wraps into the box; "canvas": re-wrap the text to the
+         canvas and pick the largest size, up to `size`, that fits it.
     request: a dict of further fields in the request's JSON form; keyword
              arguments above win over it.
     host, host_path, timeout, max_pixels: see Request.render.
@@ -448,6 +480,12 @@ def render(text=None, *, font=None, size=None, bold=None, italic=None,
         layout["vertical"] = int(bool(vertical))
     if layout:
         fields["layoutInfo"] = layout
+    if canvas is not None:
+        fields["canvas"] = _box("canvas", canvas, "(W, H) or \"WxH\"")
+    if gravity is not None:
+        fields["gravity"] = _text("gravity", gravity)
+    if fit is not None:
+        fields["fit"] = _fit(fit)
     if request is not None and not isinstance(request, dict):
         raise TypeError(f"request: expected a dict of fields, got {type(request).__name__}")
     merged = _merge(json.loads(json.dumps(_json_value("request", request))) if request else {},
