@@ -56,6 +56,7 @@ struct CommandRoad {
   const RenderCommand& c;
   std::optional<RenderOutcome> failure;
   std::vector<uint8_t> reply;
+  RenderWarnings warnings;  // of the last picture made in this process
 
   PictureRoad Road() {
     PictureRoad road;
@@ -67,6 +68,7 @@ struct CommandRoad {
         return std::nullopt;
       }
       reply = std::move(outcome.reply);
+      warnings = std::move(outcome.warnings);
       std::optional<client::Image> picture = client::DecodeReply(reply);
       if (!picture) return std::nullopt;
       return PictureFromReply(std::move(*picture));
@@ -78,7 +80,7 @@ struct CommandRoad {
         try {
           return MeasureInProcess(request, std::min<int64_t>(c.maxPixels, kMaxPicturePixels));
         } catch (const RenderTimedOut& e) {
-          failure = RenderOutcome{{}, kExitHost, e.what()};
+          failure = RenderOutcome{{}, kExitHost, e.what(), {}};
           return std::nullopt;
         }
       };
@@ -138,13 +140,19 @@ int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
   // A font given by its file: the host adds that file to the installed fonts.
   if (!c.fontFile.empty()) AddFontFile(c.fontFile);
   WarnAboutFont(r, err);
-  CommandRoad road{c, std::nullopt, {}};
+  CommandRoad road{c, std::nullopt, {}, {}};
   PictureOutcome made = RenderPicture(r, c.picture, road.Road());
-  for (const std::string& warning : made.warnings) err << "calligo render: warning: " << warning << "\n";
   if (road.failure) {
     err << "calligo render: " << road.failure->message << "\n";
     return road.failure->exitCode;
   }
+  // Warnings about what the picture cannot show: the margin's are the
+  // library's; the in-process render gives those about characters, the
+  // host's reply has no room for them, so they are found here.
+  RenderWarnings warnings = made.warnings;
+  const RenderWarnings characters = c.inProcess ? road.warnings : CheckRequestCharacters(made.drawn);
+  warnings.insert(warnings.end(), characters.begin(), characters.end());
+  for (const RenderWarning& w : warnings) err << "calligo render: warning: " << w.message << "\n";
   if (!c.rawPath.empty() && !road.reply.empty()) {
     if (const std::string why = WriteFile(c.rawPath, road.reply); !why.empty()) {
       err << "calligo render: --raw: cannot write " << Quoted(c.rawPath) << ": " << why << "\n";

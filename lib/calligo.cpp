@@ -42,6 +42,14 @@ namespace {
 using calligo::client::Request;
 
 thread_local std::string lastError;
+// The warnings of the last render (or check) on this thread, one per line.
+thread_local std::string lastWarnings;
+
+void SetLastWarnings(const calligo::RenderWarnings& warnings) {
+  std::string lines;
+  for (const calligo::RenderWarning& w : warnings) lines += w.message + "\n";
+  lastWarnings = std::move(lines);
+}
 
 // A failure on its way out through the C boundary.
 struct Failure {
@@ -239,6 +247,8 @@ const char* calligo_version(void) { return "1.0.0"; }
 
 const char* calligo_last_error(void) { return lastError.c_str(); }
 
+const char* calligo_last_warnings(void) { return lastWarnings.c_str(); }
+
 const char* calligo_status_name(calligo_status status) {
   switch (status) {
     case CALLIGO_OK: return "CALLIGO_OK";
@@ -336,7 +346,13 @@ calligo_status calligo_render(const calligo_request* request, calligo_pixel_form
     Require(request != nullptr, "the request is NULL");
     Require(image != nullptr, "the place for the image is NULL");
     RequireFormat(format);
-    const calligo::PictureOutcome made = MakePicture(request, calligo::InProcessRoad(calligo::kMaxPicturePixels));
+    lastWarnings.clear();
+    calligo::RenderWarnings warnings;
+    const calligo::PictureOutcome made =
+        MakePicture(request, calligo::InProcessRoad(calligo::kMaxPicturePixels, &warnings));
+    calligo::RenderWarnings all = made.warnings;
+    all.insert(all.end(), warnings.begin(), warnings.end());
+    SetLastWarnings(all);
     const std::optional<calligo::client::Image>& rendered = made.picture;
     if (!rendered) {
       return Fail(CALLIGO_ERROR_NO_PICTURE,
@@ -355,6 +371,7 @@ calligo_status calligo_render_with_host(const calligo_request* request,
     Require(request != nullptr, "the request is NULL");
     Require(image != nullptr, "the place for the image is NULL");
     RequireFormat(format);
+    lastWarnings.clear();
     calligo::client::HostOptions host;
     std::string tried;
     const bool named = options && options->host_path && *options->host_path;
@@ -390,6 +407,7 @@ calligo_status calligo_render_with_host(const calligo_request* request,
       return picture;
     };
     calligo::PictureOutcome made = MakePicture(request, road);
+    SetLastWarnings(made.warnings);
     if (made.picture) result.image = std::move(made.picture);
     using calligo::client::HostFailure;
     switch (result.failure) {
@@ -401,6 +419,23 @@ calligo_status calligo_render_with_host(const calligo_request* request,
       case HostFailure::NoReply: return Fail(CALLIGO_ERROR_NO_PICTURE, result.message);
     }
     *image = MakeImage(result->width, result->height, result->pixels.data(), format);
+    return CALLIGO_OK;
+  });
+}
+
+calligo_status calligo_request_check(const calligo_request* request) {
+  return Guarded([&] {
+    Require(request != nullptr, "the request is NULL");
+    lastWarnings.clear();
+    calligo::RenderWarnings warnings;
+    if (request->settings.marginSet) {
+      if (std::optional<std::string> cut = calligo::MarginCutWarning(request->request)) {
+        warnings.push_back({std::string(calligo::kWarningMarginCut), std::move(*cut)});
+      }
+    }
+    const calligo::RenderWarnings characters = calligo::CheckRequestCharacters(request->request);
+    warnings.insert(warnings.end(), characters.begin(), characters.end());
+    SetLastWarnings(warnings);
     return CALLIGO_OK;
   });
 }

@@ -346,7 +346,9 @@ PictureOutcome RenderPicture(const client::Request& request, const PictureSettin
   client::Request r = request;
   const Fitter fitter(settings, road);
   if (settings.marginSet) {
-    if (std::optional<std::string> warning = MarginCutWarning(r)) outcome.warnings.push_back(std::move(*warning));
+    if (std::optional<std::string> warning = MarginCutWarning(r)) {
+      outcome.warnings.push_back({std::string(kWarningMarginCut), std::move(*warning)});
+    }
   }
 
   // On a canvas, a flat background fills the whole canvas and the picture
@@ -403,8 +405,8 @@ PictureOutcome RenderPicture(const client::Request& request, const PictureSettin
   return outcome;
 }
 
-PictureRoad InProcessRoad(int64_t maxPixels) {
-  return PictureRoad{[maxPixels](const client::Request& r) { return RenderInProcess(r, maxPixels); },
+PictureRoad InProcessRoad(int64_t maxPixels, RenderWarnings* warnings) {
+  return PictureRoad{[maxPixels, warnings](const client::Request& r) { return RenderInProcess(r, maxPixels, warnings); },
                      [maxPixels](const client::Request& r) { return MeasureInProcess(r, maxPixels); }};
 }
 

@@ -13,6 +13,8 @@
 #include "client/stream_writer.h"
 #include "platform/checked.h"
 #include "platform/deadline.h"
+#include "platform/font.h"
+#include "platform/platform.h"
 #include "renderer_lock.h"
 #include "request/code_page.h"
 #include "request/request_records.h"
@@ -67,17 +69,23 @@ double RenderTimeLimitSeconds() { return platform::TimeLimitFromEnvironment(); }
 
 namespace {
 
-// Runs `step` on the records of `request` under the renderer's lock and the
-// time limit. The records own copies of everything: the caller's request is
-// not looked at again. They outlive the engine, which the road makes and
-// releases.
-template <class Step>
-auto OnRecords(const client::Request& request, Step step) {
+// The host's records of `request`: copies of everything, so the caller's
+// request is not looked at again.
+RequestRecords RecordsOf(const client::Request& request) {
   RequestRecords records;
   RecordCopier copier(request.charWidth);
   records::VisitRequest(copier, request, records);
   records.extensions = request.extensions;  // behind the fields, as the trailer is behind the suffix
   SyncBlurEffects(records);
+  return records;
+}
+
+// Runs `step` on the records of `request` under the renderer's lock and the
+// time limit. The records outlive the engine, which the road makes and
+// releases.
+template <class Step>
+auto OnRecords(const client::Request& request, Step step) {
+  const RequestRecords records = RecordsOf(request);
   try {
     // The time limit runs from the call, waiting for the lock included.
     const platform::DeadlineScope deadline(platform::TimeLimitFromEnvironment());
@@ -94,8 +102,11 @@ auto OnRecords(const client::Request& request, Step step) {
 
 }  // namespace
 
-std::optional<client::Image> RenderInProcess(const client::Request& request, int64_t maxPixels) {
-  return OnRecords(request, [&](const RequestRecords& records) { return PaintRecords(records, maxPixels); });
+std::optional<client::Image> RenderInProcess(const client::Request& request, int64_t maxPixels,
+                                             RenderWarnings* warnings) {
+  if (warnings != nullptr) warnings->clear();
+  return OnRecords(request,
+                   [&](const RequestRecords& records) { return PaintRecords(records, maxPixels, warnings); });
 }
 
 std::optional<PictureSize> MeasureInProcess(const client::Request& request, int64_t maxPixels) {
@@ -104,6 +115,22 @@ std::optional<PictureSize> MeasureInProcess(const client::Request& request, int6
     if (!size) return std::nullopt;
     return PictureSize{size->first, size->second};
   });
+}
+
+RenderWarnings CheckRequestCharacters(const client::Request& request) {
+  const RequestRecords records = RecordsOf(request);
+  const std::u16string text = records.prefix + records.text + records.suffix;
+  std::lock_guard lock(RendererLock());
+  platform::Startup();
+  platform::FontFamily family = platform::FontFamily::FromName(records.fontInfo.faceName);
+  if (!family.IsValid()) family = platform::FontFamily::FromName(records::kDefaultFaceName);
+  int32_t style = platform::FontStyleRegular;
+  if (records.fontInfo.bold != 0) style |= platform::FontStyleBold;
+  if (records.fontInfo.italic != 0) style |= platform::FontStyleItalic;
+  RenderWarnings warnings;
+  AddMissingGlyphWarnings(platform::CharactersWithoutGlyph(text, family, style), family.Name(),
+                          warnings);
+  return warnings;
 }
 
 }  // namespace calligo

@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <utility>
+#include <vector>
 
+#include "calligo/library.h"
 #include "client/reply.h"
 #include "request/request_records.h"
 
@@ -15,7 +18,14 @@ namespace calligo {
 // Runs the whole road on `records` and paints the canvas as straight ARGB.
 // nullopt when there is no canvas (no area, more than `maxPixels`) or memory
 // ran out for part of the picture. The caller holds the renderer's lock.
-std::optional<client::Image> PaintRecords(const RequestRecords& records, int64_t maxPixels);
+// `warnings` (when given) gets what the road noticed, as RenderWarnings.
+std::optional<client::Image> PaintRecords(const RequestRecords& records, int64_t maxPixels,
+                                          RenderWarnings* warnings = nullptr);
+
+// One missing-glyph warning per character in `missing`, naming the family
+// that was tried.
+void AddMissingGlyphWarnings(const std::vector<char32_t>& missing, std::u16string_view family,
+                             RenderWarnings& warnings);
 
 // The size PaintRecords would paint, measured without painting: nullopt
 // where it would give no picture for want of a canvas.

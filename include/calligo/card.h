@@ -13,12 +13,16 @@
 #include <string_view>
 #include <vector>
 
+#include "calligo/library.h"
 #include "client/reply.h"
 #include "client/request.h"
 
 namespace calligo {
 
 // ---- the margin
+
+// The kind of RenderWarning a margin that cuts a layer gives.
+inline constexpr std::string_view kWarningMarginCut = "margin-cut";
 
 // How far, in pixels, the request's layers can paint beyond the outline of
 // the letters: half the stroke's pen, half the outer stroke's pen plus the
@@ -113,8 +117,9 @@ struct PictureRoad {
 std::optional<PictureSize> MeasureInProcess(const client::Request& request, int64_t maxPixels);
 
 // The in-process road (RenderInProcess and MeasureInProcess) for pictures of
-// up to `maxPixels` pixels.
-PictureRoad InProcessRoad(int64_t maxPixels);
+// up to `maxPixels` pixels. `warnings`, when given, gets those of the last
+// picture it made.
+PictureRoad InProcessRoad(int64_t maxPixels, RenderWarnings* warnings = nullptr);
 
 // A picture as asked for, and what the caller may want to say about it.
 struct PictureOutcome {
@@ -128,8 +133,9 @@ struct PictureOutcome {
   // Why there is no picture when the road made one but it cannot be used
   // (larger than the canvas); empty when the road gave none.
   std::string problem;
-  // Remarks for a person (a margin that cuts a layer).
-  std::vector<std::string> warnings;
+  // A margin set that cuts a layer (kWarningMarginCut). The road's own
+  // warnings about the picture (characters no font has) are the road's.
+  RenderWarnings warnings;
 };
 
 // Makes the picture `request` and `settings` ask for through `road`: the
