@@ -398,17 +398,20 @@ calligo_status calligo_render_with_host(const calligo_request* request,
       if (result.failure != calligo::client::HostFailure::None) return std::nullopt;
       result = calligo::client::RenderWithHost(r, host);
       std::optional<calligo::client::Image> picture = result.image;
-      // The reply's end marker belongs to the reply, not to a card: on a
-      // canvas its pixel takes its left neighbour's value.
+      // The reply's end marker belongs to the reply, not to the picture the
+      // settings work with (a card, the edge a margin may cut): its pixel
+      // takes its left neighbour's value.
       const size_t count = picture ? picture->pixels.size() : 0;
-      if (request->settings.HasCanvas() && picture && picture->width >= 4 && count >= 4) {
-        picture->pixels[count - 3] = picture->pixels[count - 4];
-      }
+      if (picture && picture->width >= 4 && count >= 4) picture->pixels[count - 3] = picture->pixels[count - 4];
       return picture;
     };
     calligo::PictureOutcome made = MakePicture(request, road);
     SetLastWarnings(made.warnings);
-    if (made.picture) result.image = std::move(made.picture);
+    if (made.picture) {
+      // Without a canvas the picture is the reply's, end marker and all.
+      if (!request->settings.HasCanvas() && result.image) made.picture = std::move(result.image);
+      result.image = std::move(made.picture);
+    }
     using calligo::client::HostFailure;
     switch (result.failure) {
       case HostFailure::None: break;

@@ -133,6 +133,17 @@ uint32_t BlendOver(uint32_t source, uint32_t destination) {
   return out;
 }
 
+bool PaintOnEdge(const client::Image& picture) {
+  const auto painted = [&](int32_t x, int32_t y) { return picture.At(x, y) >> 24 != 0; };
+  for (int32_t x = 0; x < picture.width; ++x) {
+    if (painted(x, 0) || painted(x, picture.height - 1)) return true;
+  }
+  for (int32_t y = 0; y < picture.height; ++y) {
+    if (painted(0, y) || painted(picture.width - 1, y)) return true;
+  }
+  return false;
+}
+
 // The room the canvas gives italic letters to slant into, as the engine
 // adds it: a fifth of the em, along the lines.
 int32_t ItalicAllowance(const client::Request& r) {
@@ -345,11 +356,6 @@ PictureOutcome RenderPicture(const client::Request& request, const PictureSettin
   PictureOutcome outcome;
   client::Request r = request;
   const Fitter fitter(settings, road);
-  if (settings.marginSet) {
-    if (std::optional<std::string> warning = MarginCutWarning(r)) {
-      outcome.warnings.push_back({std::string(kWarningMarginCut), std::move(*warning)});
-    }
-  }
 
   // On a canvas, a flat background fills the whole canvas and the picture
   // is laid over it; drawn into the picture too, a colour that is not opaque
@@ -391,6 +397,15 @@ PictureOutcome RenderPicture(const client::Request& request, const PictureSettin
   }
   outcome.fontSize = r.fontInfo.size;
   outcome.picture = road.render(r);
+  // A margin given that is narrower than a layer's reach cuts it unless the
+  // letters keep that much room inside their cells: the picture tells (paint
+  // on its edge), unless a background paints the edge anyway.
+  if (settings.marginSet && outcome.picture &&
+      (r.styleInfo.background.paint.enabled != 0 || PaintOnEdge(*outcome.picture))) {
+    if (std::optional<std::string> warning = MarginCutWarning(r)) {
+      outcome.warnings.push_back({std::string(kWarningMarginCut), std::move(*warning)});
+    }
+  }
   outcome.drawn = std::move(r);
   if (!outcome.picture || !settings.HasCanvas()) return outcome;
   if (outcome.picture->width > settings.canvasWidth || outcome.picture->height > settings.canvasHeight) {

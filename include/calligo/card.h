@@ -36,9 +36,11 @@ float LayerReach(const client::Request& request);
 // so the text sits on whole pixels.
 float AutomaticMargin(const client::Request& request);
 
-// The warning for a margin the caller set that cuts a layer: which layers
+// The warning for a margin the caller set that may cut a layer: which layers
 // reach how far past the half margin each side keeps, and the margin that
-// holds them. nullopt when the margin holds every layer.
+// holds them. nullopt when the margin holds every layer. RenderPicture gives
+// it when the picture also shows paint on its edge (or has a background);
+// before rendering it is the warning a render may give.
 std::optional<std::string> MarginCutWarning(const client::Request& request);
 
 // ---- title cards

@@ -17,6 +17,9 @@
 // (alignment, fitMode, stretchMode) take their names or numbers; the box is
 // boxWidth/boxHeight in units of 10 pixels or boxWidthPx/boxHeightPx in
 // pixels.
+// A picture as people ask for it (ApplyPictureJson, the C API, batch lines,
+// --request) also takes "canvas", "gravity" and "fit" at the top, and
+// "margin": "auto" for a margin left unset (calligo/card.h).
 // Floats that are not finite are written "nan", "inf" or "-inf". A string
 // that is not well-formed UTF-16 is written as an array of its 16-bit units.
 

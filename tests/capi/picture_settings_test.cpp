@@ -51,12 +51,22 @@ TEST(CApiPictureSettings, TheMarginLeftUnsetHoldsEveryLayer) {
   Image automatic, given, unsetAgain;
   ASSERT_EQ(calligo_render(r.p, CALLIGO_PIXELS_RGBA, &automatic.p), CALLIGO_OK) << calligo_last_error();
   EXPECT_EQ(PaintedEdgePixels(automatic), 0);
+  EXPECT_STREQ(calligo_last_warnings(), "");
   EXPECT_NE(ToJson(r.p).find(R"("margin": "auto")"), std::string::npos);
 
   ASSERT_EQ(calligo_request_set_float(r.p, "layoutInfo.margin", 25), CALLIGO_OK);
   ASSERT_EQ(calligo_render(r.p, CALLIGO_PIXELS_RGBA, &given.p), CALLIGO_OK);
   EXPECT_LT(given.p->width, automatic.p->width);
   EXPECT_GT(PaintedEdgePixels(given), 0) << "a margin that is set stands, cut or not";
+  const std::string cut = "the margin 25 cuts the shadow (24 px)";
+  EXPECT_NE(std::string(calligo_last_warnings()).find(cut), std::string::npos) << calligo_last_warnings();
+  Image hosted;
+  const std::string host = std::string(CALLIGO_BUILD_DIR) + "/calligo-host";
+  const calligo_host_options options{host.c_str(), 60000, 0};
+  ASSERT_EQ(calligo_render_with_host(r.p, &options, CALLIGO_PIXELS_RGBA, &hosted.p), CALLIGO_OK);
+  EXPECT_NE(std::string(calligo_last_warnings()).find(cut), std::string::npos) << calligo_last_warnings();
+  ASSERT_EQ(calligo_request_check(r.p), CALLIGO_OK);
+  EXPECT_NE(std::string(calligo_last_warnings()).find(cut), std::string::npos) << calligo_last_warnings();
   EXPECT_NE(ToJson(r.p).find(R"("margin": 25)"), std::string::npos);
 
   // "auto" unsets it again, as a string field or in JSON.

@@ -162,6 +162,12 @@ TEST_F(CardTest, AMarginGivenThatCutsALayerIsWarnedAboutOnce) {
   // A margin that holds them, or none given: no warning.
   EXPECT_EQ(run({"--margin", "70"}).find("warning"), std::string::npos);
   EXPECT_EQ(run({}).find("warning"), std::string::npos);
+  // A shadow whose faint edge could reach past the margin but, with the room
+  // the letters keep in their cells, paints nothing on the picture's edge:
+  // nothing is cut, nothing to warn about.
+  CommandResult faint;
+  EXPECT_EQ(PaintedEdgePixels(Render({"Hello", "--shadow", "black:20:45:5", "--margin", "25"}, &faint)), 0);
+  EXPECT_EQ(faint.err.find("warning"), std::string::npos) << faint.err;
   testing::WriteWhole(dir_ / "auto.json", R"({"layoutInfo": {"margin": "auto"}})");
   EXPECT_EQ(run({"--request", dir_ / "auto.json"}).find("warning"), std::string::npos);
 }
