@@ -128,12 +128,21 @@ std::optional<int64_t> WholeNumber(const Json& v) {
   return std::nullopt;
 }
 
+// How a document spells "#" with eight hex digits. Every other colour form
+// reads the same in every format.
+enum class HashOrder {
+  kCss,                 // #RRGGBBAA, alpha last: format 2, and everything that is not a document
+  kAlphaFirst,          // #AARRGGBB: a document that declares format 1
+  kAlphaFirstWithNote,  // #AARRGGBB and a note: a request file that declares no format
+};
+
 // One JSON value read as a field of each kind, `path` naming the field in
 // messages. Request documents and the C API's one-field setters share these
 // rules.
 struct ValueRules {
   const std::string& path;
   std::vector<std::string>* notes;
+  HashOrder hashOrder = HashOrder::kCss;
 
   void Int(const Json& v, int32_t& field) const {
     const std::optional<int64_t> n = WholeNumber(v);
@@ -152,15 +161,15 @@ struct ValueRules {
   void Color(const Json& v, uint32_t& field) const {
     if (!v.is_string()) return UInt(v, field);
     const std::string text = v.get<std::string>();
-    if (text.size() == 9 && text[0] == '#' && IsHex(std::string_view(text).substr(1))) {
-      // Request files have always carried colours as #AARRGGBB, alpha
-      // first (older `calligo decode` wrote every colour so); they keep
-      // that meaning here, and a note says how to write it unambiguously.
+    if (hashOrder != HashOrder::kCss && text.size() == 9 && text[0] == '#' &&
+        IsHex(std::string_view(text).substr(1))) {
       const uint32_t argb = static_cast<uint32_t>(std::stoul(text.substr(1), nullptr, 16));
-      if (notes) {
-        notes->push_back(path + ": \"" + text + "\" is read alpha first, as request files always " +
-                         "meant it; write \"" + FormatColor(argb) + "\" for the same colour (or a CSS form, " +
-                         "e.g. #RRGGBBAA as on the command line)");
+      if (notes && hashOrder == HashOrder::kAlphaFirstWithNote) {
+        notes->push_back(path + ": \"" + text + "\" is read alpha first (" + FormatColor(argb) +
+                         "), as files without \"format\" were written; in CSS, as everywhere else, this colour is \"" +
+                         FormatCssColor(argb) + "\": write that and declare \"format\": " +
+                         std::to_string(kRequestJsonFormat) + " (or write \"" + FormatColor(argb) +
+                         "\"). The next version reads files without \"format\" as CSS");
       }
       field = argb;
       return;
@@ -244,8 +253,8 @@ void ReadCharWidth(const Json& v, client::CharWidth& width) {
 
 class JsonReader {
  public:
-  JsonReader(const Json& in, std::string path, std::vector<std::string>* notes)
-      : in_(in), path_(std::move(path)), notes_(notes) {
+  JsonReader(const Json& in, std::string path, std::vector<std::string>* notes, HashOrder hashOrder)
+      : in_(in), path_(std::move(path)), notes_(notes), hashOrder_(hashOrder) {
     if (!in_.is_object()) Fail(path_, "expected an object {...}, got " + Shown(in_));
   }
 
@@ -267,7 +276,7 @@ class JsonReader {
   void Enum(const char* name, int32_t& field, std::span<const std::string_view> names) {
     if (const Json* v = Find(name)) {
       const std::string path = Join(path_, name);
-      ValueRules{path, notes_}.Enum(*v, field, names);
+      ValueRules{path, notes_, hashOrder_}.Enum(*v, field, names);
     }
   }
   // The box in the record's units of 10 pixels, or in pixels; not both.
@@ -287,7 +296,7 @@ class JsonReader {
     if (!v->is_array()) Fail(path, "expected a list of colour stops [{...}, ...], got " + Shown(*v));
     stops.clear();
     for (size_t i = 0; i < v->size(); ++i) {
-      JsonReader reader((*v)[i], path + "[" + std::to_string(i) + "]", notes_);
+      JsonReader reader((*v)[i], path + "[" + std::to_string(i) + "]", notes_, hashOrder_);
       client::ColorStop stop;
       VisitColorStop(reader, stop);
       reader.CheckAllKnown();
@@ -296,7 +305,7 @@ class JsonReader {
   }
   void Object(const char* name, const std::function<void(JsonReader&)>& fill) {
     if (const Json* v = Find(name)) {
-      JsonReader reader(*v, Join(path_, name), notes_);
+      JsonReader reader(*v, Join(path_, name), notes_, hashOrder_);
       fill(reader);
       reader.CheckAllKnown();
     }
@@ -309,7 +318,7 @@ class JsonReader {
   void Read(const char* name, void (ValueRules::*rule)(const Json&, Field&) const, Field& field) {
     if (const Json* v = Find(name)) {
       const std::string path = Join(path_, name);
-      (ValueRules{path, notes_}.*rule)(*v, field);
+      (ValueRules{path, notes_, hashOrder_}.*rule)(*v, field);
     }
   }
 
@@ -322,6 +331,7 @@ class JsonReader {
   const Json& in_;
   std::string path_;
   std::vector<std::string>* notes_;
+  HashOrder hashOrder_;
   std::set<std::string> known_;
 };
 
@@ -495,6 +505,7 @@ bool NestedDeeperThan(std::string_view json, int limit) {
 
 std::string RequestToJson(const client::Request& request, const PictureSettings* settings) {
   Json out = Json::object();
+  out["format"] = kRequestJsonFormat;
   out["charWidth"] = request.charWidth == client::CharWidth::Wide ? "wide" : "narrow";
   JsonWriter writer(out);
   VisitRequest(writer, request);
@@ -525,12 +536,8 @@ Json ParseDocument(std::string_view json) {
   }
 }
 
-void ReadRecords(JsonReader& reader, client::Request& request) {
-  if (const Json* width = reader.Extra("charWidth")) ReadCharWidth(*width, request.charWidth);
-  VisitRequest(reader, request);
-  reader.CheckAllKnown();
-}
-
+// The document's "format" member decides how "#" with eight digits reads;
+// `undeclared` is the reading of a document without one.
 // "WxH", or [W, H] as a list of two whole numbers.
 std::string CanvasForm(const Json& v) {
   if (v.is_string()) return v.get<std::string>();
@@ -540,48 +547,75 @@ std::string CanvasForm(const Json& v) {
   Fail("canvas", "expected \"WxH\" or [W, H], got " + Shown(v));
 }
 
-}  // namespace
-
-void ApplyRequestJson(std::string_view json, client::Request& request, std::vector<std::string>* notes) {
-  const Json document = ParseDocument(json);
-  JsonReader reader(document, "", notes);
-  ReadRecords(reader, request);
-}
-
-void ApplyPictureJson(std::string_view json, client::Request& request, PictureSettings& settings,
-                      std::vector<std::string>* notes) {
+// With `settings` (a picture as a person asks for it), also the members
+// above the records: "canvas", "gravity", "fit", and whether the margin is
+// set ("margin": "auto" leaves it unset, as RequestToJson writes it). Nothing
+// is changed when it throws.
+void ApplyDocument(std::string_view json, client::Request& request, std::vector<std::string>* notes,
+                   HashOrder undeclared, PictureSettings* settings) {
   Json document = ParseDocument(json);
   if (!document.is_object()) Fail("", "expected an object {...}, got " + Shown(document));
-  // "margin": "auto" is the margin left unset, as RequestToJson writes it.
-  bool marginSet = settings.marginSet;
-  if (const auto layout = document.find("layoutInfo"); layout != document.end() && layout->is_object()) {
+  PictureSettings read = settings ? *settings : PictureSettings{};
+  if (const auto layout = document.find("layoutInfo"); settings && layout != document.end() && layout->is_object()) {
     if (const auto margin = layout->find("margin"); margin != layout->end()) {
-      marginSet = *margin != "auto";
-      if (!marginSet) layout->erase("margin");
+      read.marginSet = *margin != "auto";
+      if (!read.marginSet) layout->erase("margin");
     }
   }
-  PictureSettings read = settings;
-  JsonReader reader(document, "", notes);
-  if (const Json* canvas = reader.Extra("canvas")) {
-    if (std::optional<std::string> problem = ApplyCanvas(CanvasForm(*canvas), read)) Fail("canvas", *problem);
+  HashOrder hashOrder = undeclared;
+  if (const auto format = document.find("format"); format != document.end()) {
+    const std::optional<int64_t> n = WholeNumber(*format);
+    if (n == 1) {
+      hashOrder = HashOrder::kAlphaFirst;
+    } else if (n == kRequestJsonFormat) {
+      hashOrder = HashOrder::kCss;
+    } else {
+      Fail("format", "expected 2 (colours as CSS writes them, what this version writes) or 1 (\"#\" with "
+                     "eight digits read alpha first, as version 1.0 wrote files), got " + Shown(*format));
+    }
   }
-  if (const Json* gravity = reader.Extra("gravity")) {
-    const std::optional<Gravity> g = gravity->is_string() ? ParseGravity(gravity->get<std::string>()) : std::nullopt;
-    if (!g) Fail("gravity", "expected one of " + std::string(kGravityNames) + ", got " + Shown(*gravity));
-    read.gravity = *g;
+  JsonReader reader(document, "", notes, hashOrder);
+  reader.Extra("format");
+  const Json* fit = nullptr;
+  if (settings) {
+    if (const Json* canvas = reader.Extra("canvas")) {
+      if (std::optional<std::string> problem = ApplyCanvas(CanvasForm(*canvas), read)) Fail("canvas", *problem);
+    }
+    if (const Json* gravity = reader.Extra("gravity")) {
+      const std::optional<Gravity> g = gravity->is_string() ? ParseGravity(gravity->get<std::string>()) : std::nullopt;
+      if (!g) Fail("gravity", "expected one of " + std::string(kGravityNames) + ", got " + Shown(*gravity));
+      read.gravity = *g;
+    }
+    fit = reader.Extra("fit");
   }
-  const Json* fit = reader.Extra("fit");
   client::Request changed = request;
-  ReadRecords(reader, changed);
+  if (const Json* width = reader.Extra("charWidth")) ReadCharWidth(*width, changed.charWidth);
+  VisitRequest(reader, changed);
+  reader.CheckAllKnown();
   // After the records, so that the fit's box wins over a layoutInfo the
   // document also gives.
   if (fit) {
     if (!fit->is_string()) Fail("fit", "expected one of " + std::string(kFitForms) + ", got " + Shown(*fit));
     if (std::optional<std::string> problem = ApplyFit(fit->get<std::string>(), changed, read)) Fail("fit", *problem);
   }
-  read.marginSet = marginSet;
   request = std::move(changed);
-  settings = read;
+  if (settings) *settings = read;
+}
+
+}  // namespace
+
+void ApplyRequestJson(std::string_view json, client::Request& request, std::vector<std::string>* notes) {
+  ApplyDocument(json, request, notes, HashOrder::kCss, nullptr);
+}
+
+void ApplyRequestFile(std::string_view json, client::Request& request, std::vector<std::string>* notes,
+                      PictureSettings* settings) {
+  ApplyDocument(json, request, notes, HashOrder::kAlphaFirstWithNote, settings);
+}
+
+void ApplyPictureJson(std::string_view json, client::Request& request, PictureSettings& settings,
+                      std::vector<std::string>* notes) {
+  ApplyDocument(json, request, notes, HashOrder::kCss, &settings);
 }
 
 void SetRequestField(client::Request& request, std::string_view name, const FieldValue& value) {
