@@ -224,21 +224,23 @@ TEST_F(CardTest, ContainKeepsTheShapeAndScaleStretches) {
 TEST_F(CardTest, ACardsFitReWrapsToFillTheCanvas) {
   const std::string sentence = "The quick brown fox jumps over the lazy dog and runs far, far away";
   CommandResult result;
-  const client::Image card =
-      Render({sentence, "--whole-text", "--size", "200", "--canvas", "1280x720", "--fit"}, &result);
-  ASSERT_EQ(card.width, 1280);
-  ASSERT_EQ(card.height, 720);
-  const size_t at = result.err.find("--fit: font size ");
-  ASSERT_NE(at, std::string::npos) << result.err;
-  const int size = std::stoi(result.err.substr(at + 17));
-  // On one line the text would fit at about 37 pixels; wrapped, several
-  // lines fill the card at more than three times that.
-  EXPECT_GT(size, 110) << result.err;
-  EXPECT_LE(size, 200);
-  EXPECT_GE(InkBands(card), 3);
-  EXPECT_EQ(PaintedEdgePixels(card), 0);
-  const Ink ink = InkOf(card);
-  EXPECT_GT(ink.Height(), 720 / 2) << "the lines fill the card";
+  for (const char* mode : {"--whole-text", "--whole-text=false"}) {
+    SCOPED_TRACE(mode);
+    const client::Image card =
+        Render({sentence, mode, "--size", "200", "--canvas", "1280x720", "--fit"}, &result);
+    ASSERT_EQ(card.width, 1280);
+    ASSERT_EQ(card.height, 720);
+    const size_t at = result.err.find("--fit: font size ");
+    ASSERT_NE(at, std::string::npos) << result.err;
+    const int size = std::stoi(result.err.substr(at + 17));
+    // On one line the text would fit at about 37 pixels; wrapped, several
+    // lines fill the card at more than three times that.
+    EXPECT_GT(size, 110) << result.err;
+    EXPECT_LE(size, 200);
+    EXPECT_GE(InkBands(card), 3);
+    EXPECT_EQ(PaintedEdgePixels(card), 0);
+    EXPECT_GT(InkOf(card).Height(), 720 / 2) << "the lines fill the card";
+  }
 
   // Short text grows no larger than --size.
   Render({"Hi", "--size", "80", "--canvas", "1280x720", "--fit"}, &result);
