@@ -246,6 +246,15 @@ const ValueOption kValueOptions[] = {
      [](std::string_view v, RenderCommand& c) {
        return ReadInt(v, "N", 0, kIntMax, c.request.layoutInfo.charsPerLine);
      }},
+    {"--wrap-at", "words|cells", "words", "Layout",
+     "where --chars-per-line and --fit wrap break lines without --whole-text: words keeps words whole "
+     "(line-break opportunities; a word longer than a line is broken), cells breaks after the last "
+     "character that fits (the default)",
+     [](std::string_view v, RenderCommand& c) -> Result {
+       if (v == "words") return c.request.extensions.wrapAt = records::kWrapAtOpportunities, std::nullopt;
+       if (v == "cells") return c.request.extensions.wrapAt = records::kWrapAtCells, std::nullopt;
+       return Bad(Quoted(v) + " is neither words nor cells");
+     }},
     {"--align", "near|center|far|justify|distribute", "center", "Layout",
      "alignment of the lines (justify and distribute fill the longest line, or the box of --fit wrap)",
      [](std::string_view v, RenderCommand& c) -> Result {
