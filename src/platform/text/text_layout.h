@@ -9,6 +9,10 @@
 #include "platform/geometry.h"
 #include "platform/text/font_registry.h"
 
+namespace calligo::platform {
+class Path;
+}
+
 namespace calligo::platform::detail {
 
 // Em sizes above this many pixels are refused: no request draws glyphs
@@ -55,5 +59,9 @@ bool LayOutText(const LayoutRequest& request, TextLayout* out);
 // cannot be laid out.
 const TextLayout* CachedLayout(const LayoutRequest& request);
 void DropLayoutCache();
+
+// Appends each glyph's outline, moved into place by its transform, to `path`.
+// FontLock held.
+void AppendGlyphOutlines(const std::vector<PlacedGlyph>& glyphs, Path& path);
 
 }  // namespace calligo::platform::detail
