@@ -98,6 +98,8 @@ void LoadFontBytes(std::span<const uint8_t> bytes) {
     }
   }
   (void)path.ControlBounds();
+  // The layout keeps shapes by family and face, which end here.
+  detail::DropLayoutCache();
 }
 
 }  // namespace calligo::fuzz

@@ -422,16 +422,12 @@ bool LayOutText(const LayoutRequest& req, TextLayout* out) {
 namespace {
 
 struct LayoutCache {
-  // The last layout and what it was made from.
+  // The last layout and what it was made from: `request` views `text` and
+  // `language`, the cache's own copies.
   bool valid = false;
   std::u16string text;
-  const FamilyData* family = nullptr;
-  int32_t style = 0;
-  float emSize = 0;
-  RectF rect;
-  int32_t align = 0;
-  bool vertical = false;
   std::string language;
+  LayoutRequest request;
   bool ok = false;
   TextLayout layout;
   // The shaping it used, reusable while text, font and direction stay.
@@ -441,7 +437,7 @@ struct LayoutCache {
 
 // A byte comparison: the engine measures a long text in many calls, and the
 // character-wise comparison of the string types is several times slower.
-bool SameText(const std::u16string& kept, std::u16string_view text) {
+bool SameText(std::u16string_view kept, std::u16string_view text) {
   return kept.size() == text.size() &&
          (text.empty() || std::memcmp(kept.data(), text.data(), text.size() * sizeof(char16_t)) == 0);
 }
@@ -455,10 +451,11 @@ LayoutCache& Cache() {
 
 const TextLayout* CachedLayout(const LayoutRequest& req) {
   LayoutCache& c = Cache();
-  const bool sameShaping = c.valid && c.family == req.family && c.style == req.style &&
-                           c.emSize == req.emSize && c.vertical == req.vertical &&
-                           c.language == req.language && SameText(c.text, req.text);
-  if (sameShaping && c.rect == req.rect && c.align == req.align) {
+  const LayoutRequest& kept = c.request;
+  const bool sameShaping = c.valid && kept.family == req.family && kept.style == req.style &&
+                           kept.emSize == req.emSize && kept.vertical == req.vertical &&
+                           kept.language == req.language && SameText(kept.text, req.text);
+  if (sameShaping && kept.rect == req.rect && kept.align == req.align) {
     return c.ok ? &c.layout : nullptr;
   }
   if (!Acceptable(req)) {
@@ -473,13 +470,10 @@ const TextLayout* CachedLayout(const LayoutRequest& req) {
   }
   c.ok = PlaceText(req, c.shaped, &c.layout);
   c.text.assign(req.text);
-  c.family = req.family;
-  c.style = req.style;
-  c.emSize = req.emSize;
-  c.rect = req.rect;
-  c.align = req.align;
-  c.vertical = req.vertical;
   c.language.assign(req.language);
+  c.request = req;
+  c.request.text = c.text;
+  c.request.language = c.language;
   c.valid = true;
   return c.ok ? &c.layout : nullptr;
 }
@@ -489,6 +483,7 @@ void DropLayoutCache() {
   c.valid = false;
   c.shapedValid = false;
   c.text = std::u16string();
+  c.request = LayoutRequest{};
   c.layout = TextLayout{};
   c.shaped = ShapedText{};
   Shapes() = ShapeStore{};
