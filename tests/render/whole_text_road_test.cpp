@@ -298,13 +298,15 @@ TEST(WholeTextRoad, WrappedWordsReadBackWhole) {
   struct Case {
     const char* name;
     int32_t fitMode;
+    int32_t charsPerLine;
     int32_t alignment;
     int32_t boxWidth;  // tens of pixels
   };
   const Case cases[] = {
-      {"fit wrap, near", 2, 0, 40},
-      {"fit wrap, justify", 2, 3, 40},
-      {"fit wrap, distribute, narrow", 2, 4, 28},
+      {"fit wrap, near", 2, 0, 0, 40},
+      {"fit wrap, justify", 2, 0, 3, 40},
+      {"fit wrap, distribute, narrow", 2, 0, 4, 28},
+      {"characters per line", 0, 16, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -313,6 +315,7 @@ TEST(WholeTextRoad, WrappedWordsReadBackWhole) {
     r.style.background.paint.color = 0xFFFFFFFF;
     r.layout.margin = 10;
     r.layout.fitMode = c.fitMode;
+    r.layout.charsPerLine = c.charsPerLine;
     r.layout.alignment = c.alignment;
     r.layout.boxWidth = static_cast<float>(c.boxWidth);
     r.layout.boxHeight = 40;
