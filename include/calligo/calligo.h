@@ -59,6 +59,14 @@
  *   and the value for a bad request, the likely causes when no picture came
  *   out, the path and the system's reason when the host could not be started.
  *
+ * WARNINGS
+ *   A render that makes its picture but not all the request asked for (a
+ *   character no installed font can draw, drawn as the font's missing-glyph
+ *   mark or not at all) returns CALLIGO_OK and leaves one line per warning
+ *   for the calling thread, read with calligo_last_warnings(). The host road
+ *   has no room for them in its reply; calligo_request_check() finds the
+ *   character warnings in this process without rendering.
+ *
  * MEMORY
  *   Objects the library returns (calligo_request, calligo_image, strings and
  *   byte buffers) belong to the caller, who releases them with the matching
@@ -148,6 +156,17 @@ typedef enum calligo_status {
  * UTF-8 string, "" when none failed yet. Owned by the library; valid until the
  * next failing call on the same thread. Never NULL. */
 CALLIGO_API const char* calligo_last_error(void);
+
+/* The warnings of the last calligo_render, calligo_render_with_host or
+ * calligo_request_check on this thread: NUL-terminated UTF-8, one warning per
+ * line, each line ending in '\n'; "" when it noticed nothing (and always after
+ * calligo_render_with_host, whose host cannot report them). A line names what
+ * is not as asked and why, e.g.
+ *   no font has U+1F44D "👍" (tried "DejaVu Sans" and its fallback fonts); ...
+ * Owned by the library; valid until the next of those calls on the same
+ * thread. Never NULL. A call that fails leaves "" (or what it found before
+ * failing). */
+CALLIGO_API const char* calligo_last_warnings(void);
 
 /* A fixed name for a status, "CALLIGO_ERROR_BAD_REQUEST" etc. Static. */
 CALLIGO_API const char* calligo_status_name(calligo_status status);
@@ -267,6 +286,13 @@ CALLIGO_API calligo_status calligo_render_with_host(const calligo_request* reque
                                                     const calligo_host_options* options,
                                                     calligo_pixel_format format,
                                                     calligo_image** image);
+
+/* The warnings a render of `request` would give about its characters (a
+ * character that neither the font nor any fallback font has), found in this
+ * process without rendering, for callers of calligo_render_with_host: read
+ * them with calligo_last_warnings(). Loads the fonts on its first call, as
+ * calligo_render does. Errors: CALLIGO_ERROR_INVALID_ARGUMENT (NULL). */
+CALLIGO_API calligo_status calligo_request_check(const calligo_request* request);
 
 /* The path calligo_render_with_host uses when options give none, as a
  * NUL-terminated string to free with calligo_free (NULL out of memory). */

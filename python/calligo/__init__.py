@@ -31,10 +31,11 @@ import json
 import math
 import os
 import struct
+import warnings
 import zlib
 from typing import NamedTuple, Optional
 
-__all__ = ["render", "Picture", "Request", "Error", "version", "default_host_path"]
+__all__ = ["render", "Picture", "Request", "Error", "RenderWarning", "version", "default_host_path"]
 
 _STATUS_NAMES = {
     1: "INVALID_ARGUMENT",
@@ -62,6 +63,12 @@ class Error(Exception):
         self.status = status
         self.code = _STATUS_NAMES.get(status, "UNKNOWN")
         super().__init__(message)
+
+
+class RenderWarning(UserWarning):
+    """A picture was made, but not all the request asked for: a character
+    no installed font can draw, for example. Issued with warnings.warn, one
+    per thing noticed; the message says what and why."""
 
 
 class _Image(ctypes.Structure):
@@ -113,6 +120,8 @@ def _load():
     sig = {
         "calligo_version": (ctypes.c_char_p, []),
         "calligo_last_error": (ctypes.c_char_p, []),
+        "calligo_last_warnings": (ctypes.c_char_p, []),
+        "calligo_request_check": (ctypes.c_int, [req]),
         "calligo_free": (None, [ctypes.c_void_p]),
         "calligo_request_new": (req, []),
         "calligo_request_free": (None, [req]),
@@ -139,6 +148,13 @@ _lib = _load()
 def _check(status):
     if status != 0:
         raise Error(status, _lib.calligo_last_error().decode("utf-8", "replace"))
+
+
+def _warn_last(stacklevel):
+    """Issues the last render's (or check's) warnings as RenderWarnings,
+    `stacklevel` frames above the caller of this function."""
+    for line in _lib.calligo_last_warnings().decode("utf-8", "replace").splitlines():
+        warnings.warn(line, RenderWarning, stacklevel=stacklevel + 2)
 
 
 def _take_string(pointer):
@@ -351,7 +367,16 @@ class Request:
         """Renders the request: a Picture. host=True runs calligo-host
         (host_path: its path; timeout: seconds; max_pixels: the largest
         picture the shared block holds). Without the host, the render stops
-        past CALLIGO_TIME_LIMIT seconds (Error "TIMED_OUT")."""
+        past CALLIGO_TIME_LIMIT seconds (Error "TIMED_OUT").
+
+        What the picture could not show as asked (a character no installed
+        font has) is issued as a calligo.RenderWarning through the warnings
+        module, on both roads: the host's are found in this process."""
+        return self._render(host, host_path, timeout, max_pixels)
+
+    def _render(self, host, host_path, timeout, max_pixels):
+        # Called straight from the function the caller called, so the
+        # warnings point at the caller's line.
         options = _HostOptions(_host_path(host_path), _timeout_ms(timeout), _max_pixels(max_pixels))
         image = ctypes.POINTER(_Image)()
         if host:
@@ -360,6 +385,9 @@ class Request:
         else:
             _check(_lib.calligo_render(self._handle, _PIXELS_RGBA, ctypes.byref(image)))
         try:
+            if host:
+                _check(_lib.calligo_request_check(self._handle))
+            _warn_last(2)
             img = image.contents
             pixels = ctypes.string_at(img.pixels, img.stride * img.height)
             return Picture(img.width, img.height, pixels)
@@ -452,8 +480,7 @@ def render(text=None, *, font=None, size=None, bold=None, italic=None,
         raise TypeError(f"request: expected a dict of fields, got {type(request).__name__}")
     merged = _merge(json.loads(json.dumps(_json_value("request", request))) if request else {},
                     fields)
-    return Request(merged).render(host=host, host_path=host_path, timeout=timeout,
-                                  max_pixels=max_pixels)
+    return Request(merged)._render(host, host_path, timeout, max_pixels)
 
 
 from .cluster import Rendered, RenderManyError, render_many  # noqa: E402  (many pictures, here or on a cluster)

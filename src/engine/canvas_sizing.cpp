@@ -5,6 +5,7 @@
 #include "engine/lum_text_base.h"
 #include "engine/rewrap.h"
 #include "engine/whole_text.h"
+#include "platform/font.h"
 #include "platform/graphics.h"
 
 namespace calligo {
@@ -35,7 +36,7 @@ MeasuredText CLumTextBase::MeasureCanvas(std::u16string preparedText) {
   std::optional<CanvasSize> canvas;
   if (settings.wholeText != 0) {
     measured.wholeText = WholeTextSettingsFor(settings, extensions);
-    canvas = MeasureWholeTextCanvas(*this, preparedText);
+    canvas = MeasureWholeTextCanvas(*this, preparedText, measured.missing);
   } else {
     platform::Graphics graphics = platform::Graphics::ForMeasuring();
     ClearCharBoxes(charBoxes);
@@ -43,6 +44,9 @@ MeasuredText CLumTextBase::MeasureCanvas(std::u16string preparedText) {
     if (!MeasureChars(charBoxes, size, graphics, preparedText, 1)) return measured;
     if (!FitToBox(preparedText, size, graphics)) return measured;
     canvas = CanvasFromMeasured(size, *fontInfo, settings, charBoxes);
+    // The faces that draw each character are those whole text would use.
+    measured.missing = platform::CharactersWithoutGlyph(
+        preparedText, platform::FontFamily::FromName(faceName), WholeTextStyle(*fontInfo));
   }
   if (!canvas) return measured;
   measured.preparedText = std::move(preparedText);

@@ -111,6 +111,31 @@ struct FailureCase {
   std::vector<std::string> fragments;  // in standard error
 };
 
+TEST_F(CommandTest, ACharacterNoFontHasIsNamedOnBothRoadsAndThePictureStillMade) {
+  // U+0378 is unassigned: no font has it.
+  const std::string warning =
+      "calligo render: warning: no font has U+0378 \"\xCD\xB8\" (tried \"Liberation Sans\" and its "
+      "fallback fonts)";
+  const std::vector<std::vector<std::string>> roads = {{}, {"--in-process"}, {"--whole-text"}};
+  for (const std::vector<std::string>& road : roads) {
+    SCOPED_TRACE(::testing::PrintToString(road));
+    std::vector<std::string> args{"render", "A\xCD\xB8" "B\xCD\xB8", "--font", "Liberation Sans",
+                                  "--size", "30", "-o", dir_ / "a.png"};
+    args.insert(args.end(), road.begin(), road.end());
+    const CommandResult missing = RunCalligo(args, dir_);
+    EXPECT_EQ(missing.exitCode, kExitOk) << missing.err;
+    const size_t at = missing.err.find(warning);
+    EXPECT_NE(at, std::string::npos) << missing.err;
+    EXPECT_EQ(missing.err.find(warning, at + 1), std::string::npos) << "named once: " << missing.err;
+    EXPECT_TRUE(ReadPng(dir_ / "a.png"));
+
+    args[1] = "A B\tC";
+    const CommandResult whole = RunCalligo(args, dir_);
+    EXPECT_EQ(whole.exitCode, kExitOk) << whole.err;
+    EXPECT_EQ(whole.err.find("warning"), std::string::npos) << whole.err;
+  }
+}
+
 TEST_F(CommandTest, FailuresGiveAClearMessageAndExitCode) {
   testing::WriteWhole(dir_ / "garbage.bin", "\xFF\xFF\xFF\xFF\x01\x02garbage");
   testing::WriteWhole(dir_ / "bad.json", R"({"layoutInfo": {"margn": 5}})");
