@@ -98,7 +98,8 @@ bool HavePango() { return std::system("pango-view --version > /dev/null 2>&1") =
 
 // pango-view's picture of the same text, font and pixel size; the test
 // fonts are pinned through the environment, which pango-view inherits.
-std::optional<Image> PangoPicture(const std::string& utf8, const std::string& font) {
+std::optional<Image> PangoPicture(const std::string& utf8, const std::string& font,
+                                  const std::string& options = "") {
   const std::string dir = ::testing::TempDir();
   const std::string textFile = dir + "/pango_text_" + std::to_string(getpid()) + ".txt";
   const std::string out = dir + "/pango_" + std::to_string(getpid()) + ".png";
@@ -109,8 +110,8 @@ std::optional<Image> PangoPicture(const std::string& utf8, const std::string& fo
   // Unhinted and placed at fractions of a pixel, as our layout is.
   const std::string cmd =
       "pango-view --no-display --pixels --hinting=none --hint-metrics=off --subpixel-positions "
-      "--margin=0 --background=transparent --font='" + font + "' -o '" + out + "' '" + textFile +
-      "' > /dev/null 2>&1";
+      "--margin=0 --background=transparent " + options + " --font='" + font + "' -o '" + out +
+      "' '" + textFile + "' > /dev/null 2>&1";
   if (std::system(cmd.c_str()) != 0) return std::nullopt;
   return ReadPng(out);
 }
@@ -153,6 +154,69 @@ TEST(WholeTextRoad, ColumnInkMatchesAnIndependentLayout) {
     EXPECT_GT(match, 0.95) << "widths " << a.size() << " and " << b.size();
     std::vector<double> reversed(a.rbegin(), a.rend());
     EXPECT_LT(Correlation(reversed, b), match - 0.1);
+  }
+}
+
+// The bands of rows with ink, top to bottom, each cut out as its own
+// picture: the lines of a wrapped paragraph.
+std::vector<Image> InkLines(const Image& im) {
+  std::vector<Image> lines;
+  int32_t start = -1;
+  for (int32_t y = 0; y <= im.height; ++y) {
+    bool ink = false;
+    for (int32_t x = 0; y < im.height && x < im.width && !ink; ++x) {
+      ink = Alpha(im.pixels[static_cast<size_t>(y) * im.width + x]) != 0;
+    }
+    if (ink && start < 0) start = y;
+    if (!ink && start >= 0) {
+      Image line{im.width, y - start, {}};
+      const auto first = im.pixels.begin() + static_cast<ptrdiff_t>(start) * im.width;
+      line.pixels.assign(first, first + static_cast<ptrdiff_t>(line.height) * im.width);
+      lines.push_back(std::move(line));
+      start = -1;
+    }
+  }
+  return lines;
+}
+
+// A paragraph wrapped to the same width breaks after the same words as the
+// independent layout, and justify stretches the same lines as far: line by
+// line the ink is as wide and its column profile matches.
+TEST(WholeTextRoad, WrapsWhereAnIndependentLayoutWraps) {
+  if (!HavePango()) GTEST_SKIP() << "pango-view is not installed";
+  const std::string utf8 =
+      "Whole text wraps at word boundaries and justify widens the spaces of every wrapped "
+      "line, as a typographer would set it.";
+  struct Case {
+    const char* name;
+    int32_t alignment;
+    const char* pangoOptions;
+  };
+  const Case cases[] = {
+      {"near", 0, "--width=360"},
+      {"justify", 3, "--width=360 --justify"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Request r = WholeText(std::u16string(utf8.begin(), utf8.end()), u"DejaVu Sans", 28);
+    r.layout.fitMode = 2;
+    r.layout.boxWidth = 36;  // 360 pixels
+    r.layout.boxHeight = 60;
+    r.layout.alignment = c.alignment;
+    const auto ours = RenderInProcess(r);
+    const auto theirs = PangoPicture(utf8, "DejaVu Sans 28px", c.pangoOptions);
+    ASSERT_TRUE(ours && theirs);
+    const std::vector<Image> a = InkLines(*ours);
+    const std::vector<Image> b = InkLines(*theirs);
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_GE(a.size(), 4u);
+    for (size_t i = 0; i < a.size(); ++i) {
+      SCOPED_TRACE("line " + std::to_string(i));
+      const std::vector<double> pa = ColumnProfile(a[i]);
+      const std::vector<double> pb = ColumnProfile(b[i]);
+      EXPECT_NEAR(static_cast<double>(pa.size()), static_cast<double>(pb.size()), 2.0);
+      EXPECT_GT(Correlation(pa, pb), 0.95);
+    }
   }
 }
 
