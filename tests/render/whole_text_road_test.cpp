@@ -351,8 +351,9 @@ std::vector<std::string> WordsOf(const std::string& text) {
 }
 
 // Wrapped text read back by OCR: every word whole and in order, so no line
-// broke inside a word ("fo/x", "la/zy") and no word was lost past the canvas.
-// The box is narrow enough for four or more lines.
+// broke inside a word ("fo/x", "la/zy") and no word was lost past the canvas,
+// in whole text and in character mode asked to wrap at words. The box is
+// narrow enough for four or more lines.
 TEST(WholeTextRoad, WrappedWordsReadBackWhole) {
   if (!HaveTesseract()) GTEST_SKIP() << "tesseract is not installed";
   const std::string utf8 =
@@ -361,20 +362,25 @@ TEST(WholeTextRoad, WrappedWordsReadBackWhole) {
   const std::u16string text(utf8.begin(), utf8.end());  // ASCII
   struct Case {
     const char* name;
+    int32_t wholeText;  // 0: character mode, wrapping at words on request
     int32_t fitMode;
     int32_t charsPerLine;
     int32_t alignment;
     int32_t boxWidth;  // tens of pixels
   };
   const Case cases[] = {
-      {"fit wrap, near", 2, 0, 0, 40},
-      {"fit wrap, justify", 2, 0, 3, 40},
-      {"fit wrap, distribute, narrow", 2, 0, 4, 28},
-      {"characters per line", 0, 16, 0, 0},
+      {"fit wrap, near", 1, 2, 0, 0, 40},
+      {"fit wrap, justify", 1, 2, 0, 3, 40},
+      {"fit wrap, distribute, narrow", 1, 2, 0, 4, 28},
+      {"characters per line", 1, 0, 16, 0, 0},
+      {"character mode, fit wrap at words", 0, 2, 0, 0, 40},
+      {"character mode, characters per line at words", 0, 0, 16, 3, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Request r = WholeText(text, u"DejaVu Sans", 32);
+    r.layout.wholeText = c.wholeText;
+    r.extensions.wrapAt = c.wholeText != 0 ? records::kWrapAtCells : records::kWrapAtOpportunities;
     r.style.background.paint.enabled = 1;
     r.style.background.paint.color = 0xFFFFFFFF;
     r.layout.margin = 10;
