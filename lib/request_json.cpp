@@ -591,9 +591,8 @@ Json ParseDocument(std::string_view json) {
 void ApplyDocument(std::string_view json, client::Request& request, std::vector<std::string>* notes,
                    HashOrder undeclared) {
   const Json document = ParseDocument(json);
-  if (!document.is_object()) Fail("", "expected an object {...}, got " + Shown(document));
   HashOrder hashOrder = undeclared;
-  if (const auto format = document.find("format"); format != document.end()) {
+  if (const auto format = document.find("format"); document.is_object() && format != document.end()) {
     const std::optional<int64_t> n = WholeNumber(*format);
     if (n == 1) {
       hashOrder = HashOrder::kAlphaFirst;
@@ -604,7 +603,7 @@ void ApplyDocument(std::string_view json, client::Request& request, std::vector<
                      "eight digits read alpha first, as version 1.0 wrote files), got " + Shown(*format));
     }
   }
-  JsonReader reader(document, "", notes, hashOrder);
+  JsonReader reader(document, "", notes, hashOrder);  // refuses a document that is not an object
   reader.Extra("format");
   if (const Json* width = reader.Extra("charWidth")) ReadCharWidth(*width, request.charWidth);
   if (const Json* extensions = reader.Extra("extensions")) ReadExtensions(*extensions, request.extensions);

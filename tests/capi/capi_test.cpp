@@ -17,19 +17,13 @@
 #include <vector>
 
 #include "calligo/calligo.h"
+#include "support/capi_handles.h"
 #include "support/pinned_fonts.h"
 
 namespace {
 
-struct RequestPtr {
-  calligo_request* p = calligo_request_new();
-  ~RequestPtr() { calligo_request_free(p); }
-};
-
-struct ImagePtr {
-  calligo_image* p = nullptr;
-  ~ImagePtr() { calligo_image_free(p); }
-};
+using calligo::testing::ImagePtr;
+using calligo::testing::RequestPtr;
 
 std::string Json(const calligo_request* r) {
   char* text = nullptr;
