@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "calligo/defaults.h"
 #include "calligo/library.h"
 #include "calligo/request_json.h"
 #include "client/render.h"
@@ -211,7 +212,13 @@ const char* calligo_status_name(calligo_status status) {
 
 void calligo_free(void* memory) { std::free(memory); }
 
-calligo_request* calligo_request_new(void) { return new (std::nothrow) calligo_request(); }
+calligo_request* calligo_request_new(void) {
+  try {
+    return new calligo_request{calligo::DefaultRequest()};
+  } catch (...) {
+    return nullptr;
+  }
+}
 
 calligo_request* calligo_request_copy(const calligo_request* request) {
   if (!request) return nullptr;

@@ -46,10 +46,27 @@
  *   gradientType, width, stops, and the layer's own fields (face: label,
  *   hollow, repeat, angle ...; shadow: angle, blur.radius ...),
  *   "layoutInfo.<field>" (charsPerLine, fitMode, margin, boxWidth, vertical,
- *   finalBlur.radius ...). Every field starts at its initial value; a field
- *   you do not set keeps it. Colours are 0xAARRGGBB numbers or strings in the
- *   forms "#RRGGBB", "#AARRGGBB", "0xAARRGGBB", "#RGB" or a CSS colour name.
- *   Strings are UTF-8.
+ *   finalBlur.radius ...). Every field starts at its default (DEFAULTS); a
+ *   field you do not set keeps it. Strings are UTF-8.
+ *
+ * COLOURS
+ *   One rule, as on the command line and in Python: strings as CSS writes
+ *   them, "#RGB", "#RGBA", "#RRGGBB", "#RRGGBBAA" (alpha last: "#FF000080" is
+ *   half-transparent red), "rgb(255,0,0)", "rgba(255,0,0,0.5)",
+ *   "hsl(120,100%,25%)", a CSS colour name ("red") or "transparent"; and
+ *   "0xAARRGGBB" or a number 0xAARRGGBB, the one alpha-first form. A JSON
+ *   document may declare "format": 1 to have "#" with eight digits read alpha
+ *   first, as version 1.0 read it; calligo_request_to_json writes "format": 2
+ *   (CSS) and every colour as "0xAARRGGBB".
+ *
+ * DEFAULTS
+ *   A request starts where a person expects, the same in the calligo command,
+ *   its batch lines and Python: black letters (face enabled, 0xFF000000), no
+ *   background (pixels that no layer paints stay transparent), margin 25
+ *   pixels; every other field at the request format's initial value
+ *   (docs/request-format.md: font "黑体" at 100 px, stroke, outer stroke and
+ *   shadow off). The request stream has no defaults of its own: it carries
+ *   every field, and calligo-host reads it as the format describes.
  *
  * ERRORS
  *   Every function that can fail returns a calligo_status. CALLIGO_OK (0) is
@@ -178,9 +195,9 @@ CALLIGO_API void calligo_free(void* memory);
 
 typedef struct calligo_request calligo_request;
 
-/* A new request with every field at its initial value (empty text, font
- * "黑体" at 100 px, white face, margin 25). NULL only when memory ran out.
- * Free with calligo_request_free. */
+/* A new request at the defaults (DEFAULTS above: empty text, font "黑体" at
+ * 100 px, black face, no background, margin 25). NULL only when memory ran
+ * out. Free with calligo_request_free. */
 CALLIGO_API calligo_request* calligo_request_new(void);
 
 /* An independent copy; NULL when `request` is NULL or memory ran out. */
@@ -191,14 +208,16 @@ CALLIGO_API void calligo_request_free(calligo_request* request);
 
 /* Sets the fields the JSON document names, in the form `calligo render
  * --request` reads: {"text": ..., "fontInfo": {...}, "styleInfo": {...},
- * "layoutInfo": {...}, "prefix": ..., "suffix": ..., "charWidth": "wide"}.
- * Fields it leaves out keep their values. On any error nothing is changed:
+ * "layoutInfo": {...}, "prefix": ..., "suffix": ..., "charWidth": "wide",
+ * "format": 2}. Fields it leaves out keep their values. Colours as in COLOURS:
+ * a document without "format" reads them as CSS. On any error nothing is changed:
  * CALLIGO_ERROR_BAD_REQUEST names the field (or line and column of a syntax
  * error). `json` is NUL-terminated UTF-8. */
 CALLIGO_API calligo_status calligo_request_set_json(calligo_request* request, const char* json);
 
 /* Set one field by its dotted name (FIELDS above). set_string takes UTF-8 and
- * serves strings and colour fields ("red", "0x80000000", "rgba(0,0,0,0.5)"); set_int serves whole
+ * serves strings and colour fields ("red", "#00000080", "0x80000000",
+ * "rgba(0,0,0,0.5)": COLOURS above); set_int serves whole
  * numbers and colours as 0xAARRGGBB; set_float serves float fields (and whole
  * numbers when the value is whole). CALLIGO_ERROR_BAD_REQUEST for an unknown
  * name or a value of the wrong kind or range; the request is then unchanged. */

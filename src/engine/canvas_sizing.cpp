@@ -5,6 +5,7 @@
 #include "engine/lum_text_base.h"
 #include "engine/rewrap.h"
 #include "engine/whole_text.h"
+#include "engine/word_wrap.h"
 #include "platform/font.h"
 #include "platform/graphics.h"
 
@@ -17,7 +18,17 @@ bool CLumTextBase::FitToBox(std::u16string& text, SizeF& size, platform::Graphic
       ScaleIntoBox(size, settings);
       return true;
     case 2: {
-      text = RewrapText(charBoxes, text, settings);
+      if (WrapsAtOpportunities()) {
+        // Words stay whole; charsPerLine, when set, caps the lines too.
+        const std::u16string_view body = std::u16string_view(text).substr(0, text.size() - 1);
+        LineFits fits = FitsBoxLength(charBoxes, body, settings.vertical != 0, BoxLength(settings));
+        if (settings.charsPerLine > 0) {
+          fits = FitsBoth(std::move(fits), FitsClusterCount(body, settings.charsPerLine));
+        }
+        text = WrapAtOpportunities(body, settings, extensions.language, fits);
+      } else {
+        text = RewrapText(charBoxes, text, settings);
+      }
       ClearCharBoxes(charBoxes);
       size = {0, 0};
       if (!MeasureChars(charBoxes, size, graphics, text, 0)) return false;

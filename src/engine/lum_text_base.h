@@ -111,6 +111,8 @@ class CLumTextBase {
   // missing.
   std::u16string faceName;
   records::RequestExtensions extensions;  // from the request trailer
+  // Character mode wraps at line-break opportunities rather than in cells.
+  bool WrapsAtOpportunities() const { return extensions.wrapAt == records::kWrapAtOpportunities; }
   CharBoxList charBoxes;
 };
 

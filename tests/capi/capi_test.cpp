@@ -43,7 +43,7 @@ std::string FakeHost(const std::string& name, const std::string& body) {
 
 void SetSmallCaption(calligo_request* r) {
   ASSERT_EQ(calligo_request_set_json(r, R"({"text": "Ag", "fontInfo": {"faceName": "Liberation Sans", "size": 30},
-    "styleInfo": {"face": {"color": "red"}, "stroke": {"enabled": 1, "color": "#800000FF", "width": 30}},
+    "styleInfo": {"face": {"color": "red"}, "stroke": {"enabled": 1, "color": "0x800000FF", "width": 30}},
     "layoutInfo": {"margin": 4}})"),
             CALLIGO_OK)
       << calligo_last_error();
@@ -283,7 +283,7 @@ TEST(CApiRequest, FieldsByNameAndByJsonAgree) {
   ASSERT_EQ(calligo_request_set_float(byName.p, "layoutInfo.maxScaleX", 1.25), CALLIGO_OK);
   ASSERT_EQ(calligo_request_set_string(byName.p, "charWidth", "narrow"), CALLIGO_OK);
   ASSERT_EQ(calligo_request_set_json(byJson.p, R"({"text": "你好", "charWidth": "narrow",
-      "styleInfo": {"stroke": {"color": "#FF000000", "width": 20}, "face": {"color": "#00FF00"},
+      "styleInfo": {"stroke": {"color": "#000000", "width": 20}, "face": {"color": "#00FF00"},
                     "shadow": {"color": "#80FF0000", "blur": {"radius": "nan"}}},
       "layoutInfo": {"margin": 12.5, "boxWidth": 30, "alignment": "center", "boxHeightPx": 55,
                      "maxScaleX": 1.25}})"), CALLIGO_OK);

@@ -11,6 +11,7 @@
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/png_file.h"
+#include "calligo/defaults.h"
 #include "calligo/request_json.h"
 #include "cli_test_util.h"
 #include "client/reply.h"
@@ -86,7 +87,7 @@ TEST_F(CommandTest, EncodeAndDecodeAreInverse) {
   const CommandResult decoded = RunCalligo({"decode", dir_ / "request.bin"}, dir_);
   ASSERT_EQ(decoded.exitCode, kExitOk) << decoded.err;
 
-  client::Request expected;
+  client::Request expected = DefaultRequest();  // the file's fields over the defaults
   ApplyRequestJson(testing::ReadWhole(json), expected);
   EXPECT_EQ(decoded.out, RequestToJson(expected));
 

@@ -19,7 +19,7 @@ import calligo
 # The standard request: 100 px 黑体, red face, black stroke of width 20,
 # a half-transparent shadow at distance 20 and 45° with blur radius 5.
 STANDARD = dict(text="你好，世界！Hello", font="黑体", size=100, face="red",
-                stroke=("black", 20), shadow=("#80000000", 20, 45, 5), margin=25)
+                stroke=("black", 20), shadow=("#00000080", 20, 45, 5), margin=25)
 
 
 def png_pixels(png):
