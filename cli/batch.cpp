@@ -78,8 +78,10 @@ WorkResult RenderJob(const Job& job, int folder, int pngLevel, int64_t maxPixels
   WorkerReport& report = result.report;
   const Clock::time_point start = Clock::now();
   calligo_image* rendered = nullptr;
-  if (calligo_render(job.request.get(), CALLIGO_PIXELS_ARGB32, &rendered) != CALLIGO_OK) {
-    report.exitCode = kExitNoReply;
+  const calligo_status status = calligo_render(job.request.get(), CALLIGO_PIXELS_ARGB32, &rendered);
+  if (status != CALLIGO_OK) {
+    // A render that stopped itself at CALLIGO_TIME_LIMIT is late, as one the pool stops is.
+    report.exitCode = status == CALLIGO_ERROR_TIMED_OUT ? kExitHost : kExitNoReply;
     report.SetMessage(calligo_last_error());
     return result;
   }

@@ -410,7 +410,8 @@ const char* const kRenderFooter =
     "none switches a layer off. Angles are whole degrees, 0 pointing right, 90 down.\n"
     "Line breaks in the text, --text-file, --prefix and --suffix are sent as CR LF.\n"
     "Options on the command line override the same fields of --request FILE.json, and the file\n"
-    "the defaults (black letters, no background, margin 25), as for batch lines and the library.\n"
+    "the defaults (black letters, no background, a margin that holds every layer), as for batch\n"
+    "lines and the library.\n"
     "-o FILE.png or FILE.webp (the name tells the format; --format for a name without one);\n"
     "-o - writes PNG to standard output. Messages always go to standard error.\n"
     "\n"
@@ -557,7 +558,7 @@ ParsedRender ParseRenderArguments(const std::vector<std::string>& args) {
                     "calligo render: --request: cannot read " + Quoted(requestFile) + ": " + failure.message);
     }
     try {
-      ApplyRequestFile(*json, command.request, &command.notes, &command.picture);
+      ApplyPictureFile(*json, command.request, command.picture, &command.notes);
     } catch (const RequestFormatError& e) {
       return Refuse(std::move(parsed), kExitUsage, "calligo render: --request " + requestFile + ": " + e.what());
     }

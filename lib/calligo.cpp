@@ -52,35 +52,9 @@ void SetLastWarnings(const calligo::RenderWarnings& warnings) {
   lastWarnings = std::move(lines);
 }
 
-// A failure on its way out through the C boundary.
-struct Failure {
-  calligo_status status;
-  std::string message;
-};
-
-calligo_status Fail(calligo_status status, std::string message) {
-  lastError = std::move(message);
-  return status;
-}
-
-template <class Body>
-calligo_status Guarded(Body body) {
-  try {
-    return body();
-  } catch (const Failure& f) {
-    return Fail(f.status, f.message);
-  } catch (const calligo::RenderTimedOut& e) {
-    return Fail(CALLIGO_ERROR_TIMED_OUT, e.what());
-  } catch (const calligo::RequestFormatError& e) {
-    return Fail(CALLIGO_ERROR_BAD_REQUEST, e.what());
-  } catch (const std::bad_alloc&) {
-    return Fail(CALLIGO_ERROR_OUT_OF_MEMORY, "out of memory");
-  } catch (const std::exception& e) {
-    return Fail(CALLIGO_ERROR_INVALID_ARGUMENT, e.what());
-  } catch (...) {
-    return Fail(CALLIGO_ERROR_INVALID_ARGUMENT, "unexpected error");
-  }
-}
+using calligo::capi::Fail;
+using calligo::capi::Failure;
+using calligo::capi::Guarded;
 
 void Require(bool condition, const char* what) {
   if (!condition) throw Failure{CALLIGO_ERROR_INVALID_ARGUMENT, what};
@@ -271,7 +245,9 @@ void calligo_free(void* memory) { std::free(memory); }
 
 calligo_request* calligo_request_new(void) {
   try {
-    return new calligo_request{calligo::DefaultRequest(), {}};
+    calligo_request* request = new calligo_request();
+    request->request = calligo::DefaultRequest();
+    return request;
   } catch (...) {
     return nullptr;
   }

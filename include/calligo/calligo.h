@@ -73,8 +73,8 @@
  *   A request starts where a person expects, the same in the calligo command,
  *   its batch lines and Python: black letters (face enabled, 0xFF000000), no
  *   background (pixels that no layer paints stay transparent), the margin
- *   unset (25 pixels, or more where a layer reaches further: MARGIN, FIT AND
- *   TITLE CARDS); every other field at the request format's initial value
+ *   unset (25 pixels, grown to hold every layer: MARGIN, FIT AND TITLE
+ *   CARDS); every other field at the request format's initial value
  *   (docs/request-format.md: font "黑体" at 100 px, stroke, outer stroke and
  *   shadow off). The request stream has no defaults of its own: it carries
  *   every field, and calligo-host reads it as the format describes.
@@ -235,7 +235,7 @@ CALLIGO_API void calligo_free(void* memory);
 typedef struct calligo_request calligo_request;
 
 /* A new request at the defaults (DEFAULTS above: empty text, font "黑体" at
- * 100 px, black face, no background, margin unset: see MARGIN, FIT AND
+ * 100 px, black face, no background, the margin unset: see MARGIN, FIT AND
  * TITLE CARDS). NULL only when memory ran out. Free with calligo_request_free. */
 CALLIGO_API calligo_request* calligo_request_new(void);
 

@@ -25,10 +25,9 @@ struct RequestDefaults {
   // No background: pixels that no layer paints stay transparent, as in the
   // record.
   bool background = false;
-  // The margin around the text, in pixels. Unset: a margin that holds every
-  // layer, worked out when the picture is made from the layers it holds
-  // (AutomaticMargin, calligo/card.h: the record's 25 pixels, grown where the
-  // stroke, outer stroke or shadow reach further).
+  // The margin around the text, in pixels. Unset: the record's 25 pixels,
+  // grown where a layer reaches further (AutomaticMargin, calligo/card.h;
+  // PictureSettings::marginSet stays false until a caller sets one).
   std::optional<float> marginPx;
 };
 

@@ -30,9 +30,6 @@
 // fitMode, stretchMode) take their names or numbers; the box is
 // boxWidth/boxHeight in units of 10 pixels or boxWidthPx/boxHeightPx in
 // pixels.
-// A picture as people ask for it (ApplyPictureJson, the C API, batch lines,
-// --request) also takes "canvas", "gravity" and "fit" at the top, and
-// "margin": "auto" for a margin left unset (calligo/card.h).
 // Floats that are not finite are written "nan", "inf" or "-inf". A string
 // that is not well-formed UTF-16 is written as an array of its 16-bit units.
 
@@ -79,10 +76,8 @@ void ApplyRequestJson(std::string_view json, client::Request& request,
 // The same for a request file a person names (`--request`, `calligo
 // encode`): a file without "format" may come from version 1.0, so "#" with
 // eight digits reads alpha first there, with a note in `notes` naming the
-// field and the CSS spelling of the same colour. With `settings`, it reads
-// the members of a picture as ApplyPictureJson does.
-void ApplyRequestFile(std::string_view json, client::Request& request, std::vector<std::string>* notes,
-                      PictureSettings* settings = nullptr);
+// field and the CSS spelling of the same colour.
+void ApplyRequestFile(std::string_view json, client::Request& request, std::vector<std::string>* notes);
 
 // ApplyRequestJson for a picture as a person asks for it (calligo/card.h):
 // also reads "canvas" ("WxH" or [W, H]), "gravity" (a position) and "fit"
@@ -91,6 +86,11 @@ void ApplyRequestFile(std::string_view json, client::Request& request, std::vect
 // Nothing is changed when it throws.
 void ApplyPictureJson(std::string_view json, client::Request& request, PictureSettings& settings,
                       std::vector<std::string>* notes = nullptr);
+
+// ApplyPictureJson for a request file a person names (`--request`), with the
+// colours of a file without "format" read as ApplyRequestFile reads them.
+void ApplyPictureFile(std::string_view json, client::Request& request, PictureSettings& settings,
+                      std::vector<std::string>* notes);
 
 // Reads a request stream field by field as the host does; throws
 // RequestFormatError naming the field where the bytes ran out.

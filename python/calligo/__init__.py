@@ -15,7 +15,8 @@ request={"layoutInfo": {"vertical": 1}}.
 Colours are read as everywhere in Calligo: as CSS writes them ("red",
 "#FF000080" is half-transparent red, "rgba(255,0,0,0.5)", ...), or as the
 number 0xAARRGGBB, the one alpha-first form. A request starts at the defaults
-for people (black letters, no background, margin 25), as on the command line.
+for people (black letters, no background, a margin that holds every layer),
+as on the command line.
 
 This package is plain Python over the C library libcalligo (ctypes). It finds
 the library through $CALLIGO_LIBRARY, then the installed tree it came with,

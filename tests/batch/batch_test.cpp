@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -328,17 +329,23 @@ TEST(Batch, ALinePastItsTimeLimitIsStoppedAndTheBatchGoesOn) {
       "output": "slow.png"})") << "\n";
     file << OneLine(Caption("after", "after.png")) << "\n";
   }
+  // The pool stops a line past its limit; the library stops a render past
+  // CALLIGO_TIME_LIMIT by itself. Either way the line is late (exit 4).
+  const std::string byPool = "b.jsonl:1: slow.png: took longer than ";
+  const std::string byLibrary = "b.jsonl:1: slow.png: the render did not finish within ";
   const struct {
     const char* environment;  // nullptr: unset
     std::vector<std::string> options;
-    const char* limit;
+    std::vector<std::string> messages;  // any one of them
   } cases[] = {
-      {nullptr, {"--line-time-limit", "1.5"}, "1.5 s"},
-      {"1.25", {}, "1.25 s"},
-      {"100", {"--line-time-limit", "1.5"}, "1.5 s"},
+      {nullptr, {"--line-time-limit", "1.5"}, {byPool + "1.5 s"}},
+      // Both limits alike: whichever notices first stops the line.
+      {"1.25", {}, {byPool + "1.25 s", byLibrary + "1.25 s"}},
+      {"100", {"--line-time-limit", "1.5"}, {byPool + "1.5 s"}},
+      {"1.25", {"--line-time-limit", "30"}, {byLibrary + "1.25 s"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.limit);
+    SCOPED_TRACE(c.messages.front());
     fs::remove(dir / "after.png");
     if (c.environment) {
       setenv("CALLIGO_TIME_LIMIT", c.environment, 1);
@@ -350,7 +357,8 @@ TEST(Batch, ALinePastItsTimeLimitIsStoppedAndTheBatchGoesOn) {
     const BatchRun r = Batch(words);
     unsetenv("CALLIGO_TIME_LIMIT");
     EXPECT_EQ(r.code, kExitHost) << r.err;
-    EXPECT_NE(r.err.find("b.jsonl:1: slow.png: took longer than " + std::string(c.limit)), std::string::npos)
+    EXPECT_TRUE(std::any_of(c.messages.begin(), c.messages.end(),
+                            [&](const std::string& m) { return r.err.find(m) != std::string::npos; }))
         << r.err;
     EXPECT_NE(r.out.find("line 2: after.png: "), std::string::npos) << r.out;
     EXPECT_TRUE(fs::exists(dir / "after.png"));
