@@ -7,7 +7,8 @@
 // library's in-process road by a pool of worker processes (batch_pool), each
 // with its own PNG writer whose buffers serve picture after picture; every
 // picture is written whole or not at all (a temporary file renamed over the
-// name). The workers are forked after the fonts the batch names are loaded
+// name once synced, which the worker's second thread waits for while the
+// worker renders on). The workers are forked after the fonts the batch names are loaded
 // once, so each starts warm. The summary (batch_report) lists every line in
 // input order.
 
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -65,42 +67,52 @@ struct ImageFree {
   void operator()(calligo_image* image) const { calligo_image_free(image); }
 };
 
-// Renders one job and writes its picture (in a worker).
-WorkerReport RenderJob(const Job& job, int folder, int pngLevel, int64_t maxPixels, WorkerScratch& scratch) {
-  WorkerReport report;
+// Renders one job and writes its picture (in a worker); the wait for the
+// disk and the rename are left as the job's last step.
+WorkResult RenderJob(const Job& job, int folder, int pngLevel, int64_t maxPixels, WorkerScratch& scratch) {
+  WorkResult result;
+  WorkerReport& report = result.report;
   const Clock::time_point start = Clock::now();
   calligo_image* rendered = nullptr;
   if (calligo_render(job.request.get(), CALLIGO_PIXELS_ARGB32, &rendered) != CALLIGO_OK) {
     report.exitCode = kExitNoReply;
     report.SetMessage(calligo_last_error());
-    return report;
+    return result;
   }
   const std::unique_ptr<calligo_image, ImageFree> image(rendered);
   if (static_cast<int64_t>(image->width) * image->height > maxPixels) {
     report.exitCode = kExitNoReply;
     report.SetMessage("no picture: " + std::to_string(image->width) + "x" + std::to_string(image->height) +
                       " is larger than --max-pixels " + std::to_string(maxPixels));
-    return report;
+    return result;
   }
   const pictures::PixelView view{image->pixels, image->width, image->height, image->stride,
                                  pictures::PixelOrder::Argb32};
   std::string why;
   const bool encoded = job.format == ImageFormat::Png ? scratch.png.Encode(view, pngLevel, scratch.bytes, why)
                                                       : pictures::EncodeWebp(view, -1, scratch.bytes, why);
+  pictures::PendingFile pending;
   if (encoded) {
     size_t reached = 0;
     const UniqueFd place = OpenPlaceFolder(folder, job.place, /*create=*/true, reached, why);
-    if (place.Get() >= 0) why = pictures::WriteFileAtomicallyAt(place.Get(), job.place.name, scratch.bytes);
+    if (place.Get() >= 0) pending = pictures::BeginFileAt(place.Get(), job.place.name, scratch.bytes, why);
   }
   if (!why.empty()) {
     report.exitCode = kExitFile;
     report.SetMessage("cannot write the picture: " + why);
-  } else {
-    report.width = image->width;
-    report.height = image->height;
+    report.milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return result;
   }
-  report.milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  return report;
+  report.width = image->width;
+  report.height = image->height;
+  result.finish = [start, file = std::make_shared<pictures::PendingFile>(std::move(pending))](WorkerReport& done) {
+    if (const std::string failed = file->Commit(); !failed.empty()) {
+      done.exitCode = kExitFile;
+      done.SetMessage("cannot write the picture: " + failed);
+    }
+    done.milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  };
+  return result;
 }
 
 // Loads each font family the batch names once, here, so that every worker

@@ -12,9 +12,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <iostream>
 #include <limits>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "exit_codes.h"
@@ -24,6 +28,10 @@ namespace {
 
 static_assert(sizeof(WorkerReport) <= PIPE_BUF);
 constexpr int kMaxWorkers = 256;
+// Last steps a worker may have unfinished while it renders on: enough for
+// the waits for the disk of several files to overlap, few enough that a
+// worker stays close to its jobs.
+constexpr int kPendingDepth = 4;
 // How often the parent looks at the workers when no report arrives.
 constexpr int kWatchMilliseconds = 50;
 
@@ -33,11 +41,13 @@ int64_t NowNanoseconds() {
 }
 
 // Shared between the parent and its workers: the next unclaimed job, and for
-// each worker slot the job it is on (-1: none) and since when.
+// each worker slot the job it is on (-1: none) and since when, and the jobs
+// whose last step it has not finished (-1: none).
 struct SharedState {
   std::atomic<int32_t> next{0};
   std::atomic<int32_t> current[kMaxWorkers];
   std::atomic<int64_t> since[kMaxWorkers];
+  std::atomic<int32_t> pending[kMaxWorkers][kPendingDepth];
 };
 
 bool WriteAll(int fd, const void* data, size_t size) {
@@ -52,16 +62,131 @@ bool WriteAll(int fd, const void* data, size_t size) {
   return true;
 }
 
+// A worker's second thread: finishes the last steps of its jobs in the
+// order they came, and reports each job when its step is done. A job is
+// listed in the shared state's pending entries of the worker's slot from
+// before the worker lets go of it until after its report is written.
+class FinishLine {
+ public:
+  FinishLine(SharedState* shared, int slot, int fd) : shared_(shared), slot_(slot), fd_(fd) {
+    try {
+      thread_ = std::thread([this] { Loop(); });
+    } catch (const std::exception&) {
+      // No thread: each step runs on the worker as it is handed over.
+    }
+  }
+  FinishLine(const FinishLine&) = delete;
+  FinishLine& operator=(const FinishLine&) = delete;
+  ~FinishLine() { Drain(); }
+
+  // Hands over job `job`, which the worker still lists as its current job.
+  // Waits while kPendingDepth steps are unfinished. False once a report
+  // could not be written (the parent is gone).
+  bool Add(int32_t job, WorkResult result) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    room_.wait(lock, [&] { return unfinished_ < kPendingDepth || broken_; });
+    if (broken_) return false;
+    // Fewer unfinished steps than entries: an entry is free, since a step's
+    // entry is freed before it counts as finished.
+    int entry = 0;
+    while (entry + 1 < kPendingDepth && shared_->pending[slot_][entry].load() >= 0) ++entry;
+    shared_->pending[slot_][entry].store(job);
+    shared_->current[slot_].store(-1);
+    if (!thread_.joinable()) {
+      lock.unlock();
+      return Finish(Item{job, entry, std::move(result)});
+    }
+    items_.push_back(Item{job, entry, std::move(result)});
+    ++unfinished_;
+    wake_.notify_one();
+    return true;
+  }
+
+  // Waits until every step handed over is finished, and ends the thread.
+  bool Drain() {
+    if (thread_.joinable()) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+      }
+      wake_.notify_one();
+      thread_.join();
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !broken_;
+  }
+
+ private:
+  struct Item {
+    int32_t job;
+    int entry;
+    WorkResult result;
+  };
+
+  bool Finish(Item item) {
+    try {
+      item.result.finish(item.result.report);
+    } catch (const std::exception& e) {
+      item.result.report.exitCode = kExitInternal;
+      item.result.report.SetMessage(std::string("the picture could not be finished: ") + e.what());
+    }
+    item.result.report.job = item.job;
+    const bool written = WriteAll(fd_, &item.result.report, sizeof item.result.report);
+    shared_->pending[slot_][item.entry].store(-1);
+    if (!written) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      broken_ = true;
+    }
+    return written;
+  }
+
+  void Loop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stop_ || !items_.empty(); });
+      if (items_.empty()) return;
+      Item item = std::move(items_.front());
+      items_.pop_front();
+      lock.unlock();
+      const bool written = Finish(std::move(item));
+      lock.lock();
+      if (!written) broken_ = true;
+      --unfinished_;
+      room_.notify_one();
+    }
+  }
+
+  SharedState* shared_;
+  int slot_;
+  int fd_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable room_;
+  std::deque<Item> items_;
+  int unfinished_ = 0;  // handed over, not yet reported
+  bool stop_ = false;
+  bool broken_ = false;
+  std::thread thread_;
+};
+
 [[noreturn]] void WorkerMain(size_t count, SharedState* shared, int slot, int fd, const WorkFunction& work) {
-  for (;;) {
-    const int32_t index = shared->next.fetch_add(1);
-    if (index < 0 || static_cast<size_t>(index) >= count) break;
-    shared->since[slot].store(NowNanoseconds());
-    shared->current[slot].store(index);
-    WorkerReport report = work(static_cast<size_t>(index));
-    report.job = index;
-    shared->current[slot].store(-1);
-    if (!WriteAll(fd, &report, sizeof report)) break;
+  {
+    FinishLine line(shared, slot, fd);
+    for (;;) {
+      const int32_t index = shared->next.fetch_add(1);
+      if (index < 0 || static_cast<size_t>(index) >= count) break;
+      shared->since[slot].store(NowNanoseconds());
+      shared->current[slot].store(index);
+      WorkResult result = work(static_cast<size_t>(index));
+      result.report.job = index;
+      if (result.finish) {
+        if (!line.Add(index, std::move(result))) break;
+        continue;
+      }
+      shared->current[slot].store(-1);
+      if (!WriteAll(fd, &result.report, sizeof result.report)) break;
+    }
+    line.Drain();
   }
   _exit(0);
 }
@@ -115,6 +240,7 @@ class Pool {
 
   void Start(size_t slot) {
     shared_->current[slot].store(-1);
+    for (std::atomic<int32_t>& entry : shared_->pending[slot]) entry.store(-1);
     std::cout.flush();
     std::cerr.flush();
     const pid_t pid = fork();
@@ -161,11 +287,18 @@ class Pool {
   }
 
   // A worker that ended: its reports are read first, then the job it was on
-  // (if any) is the one it ended on.
+  // (if any) is the one it ended on, and the jobs whose last step it had not
+  // finished (their pictures not written) failed with it.
   void Ended(size_t slot, int status, const std::string& late) {
     ReadReports(/*wait=*/false);
     const int32_t on = shared_->current[slot].load();
     pids_[slot] = -1;
+    for (std::atomic<int32_t>& entry : shared_->pending[slot]) {
+      const int32_t job = entry.exchange(-1);
+      if (job >= 0 && job != on) {
+        Finish(static_cast<size_t>(job), kExitInternal, "the worker ended before this picture was written");
+      }
+    }
     if (on < 0) return;
     if (!late.empty()) {
       Finish(static_cast<size_t>(on), kExitHost, late);

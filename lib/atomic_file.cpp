@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <utility>
 
 namespace calligo::pictures {
 namespace {
@@ -81,43 +82,120 @@ std::string DirectWrite(const std::string& path, std::span<const uint8_t> bytes)
 
 }  // namespace
 
-std::string WriteFileAtomicallyAt(int folder, const std::string& name, std::span<const uint8_t> bytes) {
+PendingFile::PendingFile(PendingFile&& other) noexcept
+    : folder_(std::exchange(other.folder_, -1)), fd_(std::exchange(other.fd_, -1)),
+      temporary_(std::move(other.temporary_)), name_(std::move(other.name_)) {}
+
+PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
+  if (this != &other) {
+    Abandon();
+    folder_ = std::exchange(other.folder_, -1);
+    fd_ = std::exchange(other.fd_, -1);
+    temporary_ = std::move(other.temporary_);
+    name_ = std::move(other.name_);
+  }
+  return *this;
+}
+
+PendingFile::~PendingFile() { Abandon(); }
+
+void PendingFile::Abandon() {
+  if (fd_ >= 0) {
+    close(fd_);
+    unlinkat(folder_, temporary_.c_str(), 0);
+  }
+  if (folder_ >= 0) close(folder_);
+  fd_ = -1;
+  folder_ = -1;
+}
+
+std::string PendingFile::Commit() {
+  if (fd_ < 0) return "nothing to write";
+  // Any failure: the temporary file goes, the old file stays.
+  auto fail = [&](int error) {
+    Abandon();
+    return Reason(error);
+  };
+  if (fdatasync(fd_) != 0) return fail(errno);
+  const int fd = std::exchange(fd_, -1);
+  if (close(fd) != 0) {
+    const int error = errno;
+    unlinkat(folder_, temporary_.c_str(), 0);
+    Abandon();
+    return Reason(error);
+  }
+  if (renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) {
+    const int error = errno;
+    unlinkat(folder_, temporary_.c_str(), 0);
+    Abandon();
+    return Reason(error);
+  }
+  Abandon();
+  return {};
+}
+
+PendingFile BeginFileAt(int folder, const std::string& name, std::span<const uint8_t> bytes, std::string& why) {
+  why.clear();
+  PendingFile pending;
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
-    return "\"" + name + "\" is not a file name";
+    why = "\"" + name + "\" is not a file name";
+    return pending;
   }
   struct stat old {};
   bool replacing = false;
   if (fstatat(folder, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (S_ISLNK(old.st_mode)) return "it is a symbolic link; pictures are not written through links";
-    if (S_ISDIR(old.st_mode)) return "it is a folder";
-    if (!S_ISREG(old.st_mode)) return "it is not a regular file";
+    if (S_ISLNK(old.st_mode)) {
+      why = "it is a symbolic link; pictures are not written through links";
+    } else if (S_ISDIR(old.st_mode)) {
+      why = "it is a folder";
+    } else if (!S_ISREG(old.st_mode)) {
+      why = "it is not a regular file";
+    }
+    if (!why.empty()) return pending;
     replacing = true;
   } else if (errno != ENOENT) {
-    return Reason(errno);
+    why = Reason(errno);
+    return pending;
   }
 
-  std::string temporary;
-  Descriptor fd;
-  for (int attempt = 0; attempt < 16 && fd.Get() < 0; ++attempt) {
-    temporary = TemporaryName();
-    fd = Descriptor(openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (fd.Get() < 0 && errno != EEXIST) return Reason(errno);
+  pending.folder_ = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+  if (pending.folder_ < 0) {
+    why = Reason(errno);
+    return pending;
   }
-  if (fd.Get() < 0) return Reason(EEXIST);
-
-  // Any failure from here on: the temporary file goes, the old file stays.
-  auto fail = [&](int error) {
-    fd.Close();
-    unlinkat(folder, temporary.c_str(), 0);
-    return Reason(error);
-  };
+  for (int attempt = 0; attempt < 16 && pending.fd_ < 0; ++attempt) {
+    pending.temporary_ = TemporaryName();
+    pending.fd_ = openat(folder, pending.temporary_.c_str(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (pending.fd_ < 0 && errno != EEXIST) {
+      why = Reason(errno);
+      return pending;
+    }
+  }
+  if (pending.fd_ < 0) {
+    why = Reason(EEXIST);
+    return pending;
+  }
+  pending.name_ = name;
   // A replaced file keeps its permissions.
-  if (replacing) (void)fchmod(fd.Get(), old.st_mode & 07777);
-  if (const int error = WriteAll(fd.Get(), bytes)) return fail(error);
-  if (fdatasync(fd.Get()) != 0) return fail(errno);
-  if (const int error = fd.Close()) return fail(error);
-  if (renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) return fail(errno);
-  return {};
+  if (replacing) (void)fchmod(pending.fd_, old.st_mode & 07777);
+  if (const int error = WriteAll(pending.fd_, bytes)) {
+    why = Reason(error);
+    pending.Abandon();
+    return pending;
+  }
+  // The write-back starts now rather than at the commit, so that by then
+  // the bytes are on their way, and files started one after another share
+  // the file system's commit to the disk. Only a hint: the commit syncs.
+  (void)sync_file_range(pending.fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  return pending;
+}
+
+std::string WriteFileAtomicallyAt(int folder, const std::string& name, std::span<const uint8_t> bytes) {
+  std::string why;
+  PendingFile pending = BeginFileAt(folder, name, bytes, why);
+  if (pending.Empty()) return why;
+  return pending.Commit();
 }
 
 std::string WriteFileAtomically(const std::string& given, std::span<const uint8_t> bytes) {

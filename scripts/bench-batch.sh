@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Batch rendering against one `calligo render` run per picture.
 #
-#   scripts/bench-batch.sh [BUILD] [--count N] [--rounds R]
+#   scripts/bench-batch.sh [BUILD] [--count N] [--rounds R] [--json FILE]
 #
 # Renders N copies (default 100) of the standard caption (你好，世界！Hello,
 # 黑体 100 px, red face, black stroke 20, 50% black shadow at distance 20,
@@ -9,15 +9,19 @@
 # --batch` run, once as N `calligo render` runs through the host. Both write
 # PNGs. Prints the median of R rounds (default 3) for each, per picture, and
 # the ratio; the two alternate within each round so machine load hits both.
+# --json FILE also writes the times of every round there (scripts/bench.sh
+# puts the ratio in its table from it).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$ROOT/build
 COUNT=100
 ROUNDS=3
+JSON=""
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --count) COUNT=$2; shift ;;
     --rounds) ROUNDS=$2; shift ;;
+    --json) JSON=$2; shift ;;
     -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     *) BUILD=$(cd "$1" && pwd) ;;
   esac
@@ -55,15 +59,19 @@ for round in $(seq 1 "$ROUNDS"); do
   single_times+=("$(echo "$t2 - $t1" | bc -l)")
   echo "round $round: batch $(printf %.3f "${batch_times[-1]}") s, $COUNT runs $(printf %.3f "${single_times[-1]}") s" >&2
 done
-python3 - "$COUNT" "${#batch_times[@]}" "${batch_times[@]}" "${single_times[@]}" "$(tail -1 "$WORK/batch.txt")" <<'PY'
-import statistics, sys
-count, rounds = int(sys.argv[1]), int(sys.argv[2])
-batch = [float(x) for x in sys.argv[3:3 + rounds]]
-single = [float(x) for x in sys.argv[3 + rounds:3 + 2 * rounds]]
+python3 - "$JSON" "$COUNT" "${#batch_times[@]}" "${batch_times[@]}" "${single_times[@]}" "$(tail -1 "$WORK/batch.txt")" <<'PY'
+import json, statistics, sys
+out, count, rounds = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+batch = [float(x) for x in sys.argv[4:4 + rounds]]
+single = [float(x) for x in sys.argv[4 + rounds:4 + 2 * rounds]]
+if out:
+    with open(out, "w") as f:
+        json.dump({"count": count, "batch": batch, "single": single}, f)
 b, s = statistics.median(batch), statistics.median(single)
+each = [x / y for x, y in zip(single, batch)]
 print(f"{count} standard captions, median of {rounds} rounds")
 print(f"  calligo render --batch      {b:7.3f} s   {1000 * b / count:6.1f} ms per picture")
 print(f"  {count} x calligo render       {s:7.3f} s   {1000 * s / count:6.1f} ms per picture")
-print(f"  ratio (runs / batch)        {s / b:7.1f}x   (aim >= 10)")
-print(f"  batch summary: {sys.argv[3 + 2 * rounds]}")
+print(f"  ratio (runs / batch)        {statistics.median(each):7.1f}x   [{min(each):.1f}-{max(each):.1f}] (aim >= 10)")
+print(f"  batch summary: {sys.argv[4 + 2 * rounds]}")
 PY

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Benchmarks. Builds nothing: `make bench` builds first.
 #
-#   scripts/bench.sh [BUILD] [--e2e | --micro] [--runs N] [--rounds R] [--base BASE]
+#   scripts/bench.sh [BUILD] [--e2e | --micro | --quick] [--runs N] [--rounds R]
+#                    [--base BASE] [--no-batch]
 #
 # BUILD defaults to build-bench/. With no switch, runs the micro benchmarks
 # (every BUILD/*_bench program, briefly) and then the end-to-end table;
@@ -9,6 +10,12 @@
 # the table. --runs N: about N timed runs per command (default 30), taken in
 # --rounds R rounds (default 5). --base BASE: a build directory of an earlier
 # state whose calligo-host is timed beside this one on the same blocks.
+# --quick: the end-to-end table only, with 10 runs in 3 rounds (a few
+# minutes on a busy machine); --runs and --rounds after it still count.
+# --no-batch: leaves out the batch against one process per picture.
+#
+# The whole table on a quiet machine, in one command: `make bench` (builds
+# build-bench/, then runs this script with its defaults).
 #
 # The end-to-end table times three requests with the same style: the standard
 # one-line request, a 200-character, 4-line mixed CJK/Latin request, and that
@@ -29,9 +36,13 @@
 #   idle host       calligo-host started on a block that does not exist:
 #                   process start, libraries and fontconfig, no request
 #   bare start      `true`
-# and the same render inside one process, warm and as its first request. It
-# prints ratios, since absolute times drift with the machine's load. Results
-# are kept in out/bench/ (hyperfine JSON, the table as e2e.txt, pictures).
+# and the same render inside one process, warm and as its first request;
+# then, with scripts/bench-batch.sh, `calligo render --batch` of 100 standard
+# captions against 100 `calligo render` runs, PNG files written by both, in
+# R rounds. It prints ratios, since absolute times drift with the machine's
+# load: each is the median over the rounds of the ratio within a round, with
+# the range. Results are kept in out/bench/ (hyperfine JSON, the table as
+# e2e.txt, pictures, batch.txt).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -40,10 +51,13 @@ MODE=both
 RUNS=30
 ROUNDS=5
 BASE=""
+BATCH=yes
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --e2e) MODE=e2e ;;
     --micro) MODE=micro ;;
+    --quick) MODE=e2e; RUNS=10; ROUNDS=3 ;;
+    --no-batch) BATCH=no ;;
     --runs)
       [[ $# -ge 2 && "$2" =~ ^[1-9][0-9]*$ ]] || { echo "bench: --runs needs a positive number" >&2; exit 2; }
       RUNS=$2
@@ -271,6 +285,16 @@ run_e2e() {
   in_background "$BUILD/e2e_inprocess" --runs "$((RUNS * 2))" "$WORK/standard.req" "$WORK/long.req" \
     "$WORK/long2k.req" >"$WORK/inprocess.txt"
 
+  if [[ $BATCH == yes ]]; then
+    echo "timing the batch against one process per picture: $ROUNDS rounds..." >&2
+    in_background bash "$ROOT/scripts/bench-batch.sh" "$BUILD" --count 100 --rounds "$ROUNDS" \
+      --json "$WORK/batch.json" >"$OUT/batch.txt" 2>&1 || {
+        cat "$OUT/batch.txt" >&2
+        echo "bench: the batch benchmark failed" >&2
+        exit 1
+      }
+  fi
+
   python3 - "$OUT" "$WORK" <<'PY' | tee "$OUT/e2e.txt"
 import glob, json, re, statistics, sys
 out, work = sys.argv[1], sys.argv[2]
@@ -365,6 +389,18 @@ print(f"wall-clock medians of {n} runs per command in {len(rounds['standard'])} 
 print("ratios: median [min-max] over the rounds of the ratio within each round (wall: of medians,"
       " cpu: of means);"
       f" platform start-up in process: {startup:.1f} ms")
+try:
+    with open(f"{work}/batch.json") as f:
+        batch = json.load(f)
+except FileNotFoundError:
+    batch = None
+if batch:
+    each = [s / b for s, b in zip(batch["single"], batch["batch"])]
+    mid = statistics.median(each)
+    per = 1000 * statistics.median(batch["batch"]) / batch["count"]
+    print(f"batch of {batch['count']} standard captions vs one calligo render per picture (PNG files, wall):"
+          f" {mid:5.1f}x [{min(each):.1f}-{max(each):.1f}] {'ok' if mid >= 10 else 'low'} (aim >= 10);"
+          f" {per:.1f} ms per picture in the batch, {len(each)} rounds")
 PY
 }
 

@@ -5,8 +5,13 @@
 // memory handed out again must be cleared first; and since a picture
 // touches most of such a block, it is placed on 2 MiB boundaries and the
 // kernel is asked to back it with huge pages where it can: a few faults then
-// cover what would take thousands of 4 KiB faults. Small blocks come from
-// calloc. The bytes read zero either way.
+// cover what would take thousands of 4 KiB faults. The middling blocks of a
+// small picture (its masks and blurred shadow, tens to hundreds of KiB each)
+// share one huge page instead: a fault each, and each 4 KiB page a fault of
+// its own, would cost more than the one huge page they fit in together. The
+// shared page is handed out from its start and given back to the kernel
+// when its last block is released, so that what it hands out next reads
+// zero. Tiny blocks come from calloc. The bytes read zero either way.
 
 #include <cstddef>
 #include <optional>
@@ -27,13 +32,14 @@ class ZeroedPages {
   void* Data() const { return data_; }
 
  private:
-  ZeroedPages(void* data, void* mapping, size_t mappedBytes)
-      : data_(data), mapping_(mapping), mappedBytes_(mappedBytes) {}
+  ZeroedPages(void* data, void* mapping, size_t mappedBytes, bool shared = false)
+      : data_(data), mapping_(mapping), mappedBytes_(mappedBytes), shared_(shared) {}
   void Release();
 
   void* data_ = nullptr;
-  void* mapping_ = nullptr;  // null: data_ came from calloc
+  void* mapping_ = nullptr;  // null: data_ came from calloc or the shared page
   size_t mappedBytes_ = 0;
+  bool shared_ = false;      // data_ lies in the shared huge page
 };
 
 }  // namespace calligo::platform

@@ -111,6 +111,36 @@ TEST_F(AtomicFile, PathsAPersonGives) {
   EXPECT_EQ(Leftovers(dir_), "");
 }
 
+// A file started and committed later: the name keeps its old file until
+// the commit, and one dropped uncommitted leaves nothing behind.
+TEST_F(AtomicFile, AStartedFileReplacesTheNameOnlyWhenCommitted) {
+  Write(dir_ / "kept.png", "old");
+  Write(dir_ / "replaced.png", "old");
+  const int folder = open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  std::string why;
+  PendingFile kept = BeginFileAt(folder, "kept.png", Bytes("dropped"), why);
+  ASSERT_FALSE(kept.Empty()) << why;
+  PendingFile replaced = BeginFileAt(folder, "replaced.png", Bytes("new"), why);
+  ASSERT_FALSE(replaced.Empty()) << why;
+  // The folder may be closed before the commit.
+  close(folder);
+  EXPECT_EQ(Read(dir_ / "replaced.png"), "old");
+  EXPECT_EQ(replaced.Commit(), "");
+  EXPECT_TRUE(replaced.Empty());
+  EXPECT_EQ(Read(dir_ / "replaced.png"), "new");
+  kept = PendingFile();
+  EXPECT_EQ(Read(dir_ / "kept.png"), "old");
+  EXPECT_EQ(Leftovers(dir_), "");
+
+  // A refused name starts nothing.
+  const int again = open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const PendingFile refused = BeginFileAt(again, "..", Bytes("x"), why);
+  close(again);
+  EXPECT_TRUE(refused.Empty());
+  EXPECT_NE(why.find("not a file name"), std::string::npos) << why;
+}
+
 TEST_F(AtomicFile, AFullDiskLeavesTheOldFileWhole) {
   const testing::TmpfsRun run = testing::InPrivateTmpfs(64 * 1024, [](const std::string& folder) -> std::string {
     const std::string old(16 * 1024, 'o');
