@@ -31,17 +31,21 @@
 #include <vector>
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include "atomic_file.h"
 #include "batch_lines.h"
 #include "batch_pool.h"
 #include "batch_report.h"
+#include "calligo/request_json.h"
 #include "calligo/calligo.h"
 #include "calligo/library.h"
 #include "exit_codes.h"
+#include "font_file.h"
 #include "input_file.h"
 #include "output_format.h"
 #include "png_writer.h"
+#include "render_options.h"
 #include "subcommand.h"
 #include "webp_writer.h"
 
@@ -74,8 +78,10 @@ WorkResult RenderJob(const Job& job, int folder, int pngLevel, int64_t maxPixels
   WorkerReport& report = result.report;
   const Clock::time_point start = Clock::now();
   calligo_image* rendered = nullptr;
-  if (calligo_render(job.request.get(), CALLIGO_PIXELS_ARGB32, &rendered) != CALLIGO_OK) {
-    report.exitCode = kExitNoReply;
+  const calligo_status status = calligo_render(job.request.get(), CALLIGO_PIXELS_ARGB32, &rendered);
+  if (status != CALLIGO_OK) {
+    // A render that stopped itself at CALLIGO_TIME_LIMIT is late, as one the pool stops is.
+    report.exitCode = status == CALLIGO_ERROR_TIMED_OUT ? kExitHost : kExitNoReply;
     report.SetMessage(calligo_last_error());
     return result;
   }
@@ -133,6 +139,102 @@ void WarmFonts(const std::vector<Job>& jobs) {
   }
 }
 
+// The options that belong to the batch itself, each taking a value; every
+// other word is a style option of `calligo render`, a default for each line.
+constexpr std::string_view kBatchOptions[] = {"--batch", "-j", "--jobs", "--max-pixels", "--line-time-limit",
+                                              "--png-level"};
+
+bool IsBatchOption(std::string_view word) {
+  const std::string_view name = word.substr(0, word.find('='));
+  return std::find(std::begin(kBatchOptions), std::end(kBatchOptions), name) != std::end(kBatchOptions);
+}
+
+// The words split into the batch's own options (with their values) and the
+// style options for every line.
+struct SplitWords {
+  std::vector<std::string> batch;
+  std::vector<std::string> style;
+};
+
+SplitWords SplitBatchWords(const std::vector<std::string>& args) {
+  SplitWords words;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (IsBatchOption(args[i]) && args[i].find('=') == std::string::npos) {
+      words.batch.push_back(args[i]);
+      // The value, unless it is the call for help (`--batch --help`).
+      if (i + 1 < args.size() && args[i + 1] != "--help" && args[i + 1] != "-h") words.batch.push_back(args[++i]);
+    } else if (IsBatchOption(args[i]) || args[i] == "--help" || args[i] == "-h" || args[i] == "--version") {
+      words.batch.push_back(args[i]);
+    } else {
+      words.style.push_back(args[i]);
+    }
+  }
+  return words;
+}
+
+// The members of `with` that differ from `without`, object by object: the
+// fields the options set.
+nlohmann::ordered_json Changed(const nlohmann::ordered_json& with, const nlohmann::ordered_json& without) {
+  nlohmann::ordered_json changed = nlohmann::ordered_json::object();
+  for (const auto& [key, value] : with.items()) {
+    const auto before = without.find(key);
+    if (before == without.end()) {
+      changed[key] = value;
+    } else if (value.is_object() && before->is_object()) {
+      nlohmann::ordered_json inner = Changed(value, *before);
+      if (!inner.empty()) changed[key] = std::move(inner);
+    } else if (value != *before) {
+      changed[key] = value;
+    }
+  }
+  return changed;
+}
+
+// What the style options give every line: the request they make, as the
+// fields they change from the command's own defaults. An error message when
+// an option does not apply to a batch or is not right.
+std::optional<std::string> ReadLineDefaults(const std::vector<std::string>& style, LineDefaults& defaults) {
+  if (style.empty()) return std::nullopt;
+  const ParsedRender none = ParseRenderArguments({});
+  const ParsedRender parsed = ParseRenderArguments(style);
+  if (parsed.exitCode >= 0) {
+    std::string message = parsed.message;
+    if (message.starts_with("calligo render: ")) message = "calligo render --batch: " + message.substr(16);
+    return message;
+  }
+  const RenderCommand& c = parsed.command;
+  const struct {
+    bool given;
+    const char* option;
+  } perPicture[] = {
+      {!c.output.empty(), "-o"},         {!c.rawPath.empty(), "--raw"},   {!c.dumpPath.empty(), "--dump-request"},
+      {!c.hostPath.empty(), "--host"},   {c.inProcess, "--in-process"}, {c.timeout != none.command.timeout, "--timeout"},
+  };
+  for (const auto& p : perPicture) {
+    if (p.given) {
+      return std::string("calligo render --batch: ") + p.option +
+             " does not apply to a batch: each line names its \"output\", and lines are rendered in "
+             "worker processes (--line-time-limit bounds each)";
+    }
+  }
+  for (const std::string& note : c.notes) std::cerr << "calligo render --batch: note: --request: " << note << "\n";
+  if (!c.fontFile.empty()) AddFontFile(c.fontFile);
+  using Json = nlohmann::ordered_json;
+  const Json changed = Changed(Json::parse(RequestToJson(c.request, &c.picture)),
+                               Json::parse(RequestToJson(none.command.request, &none.command.picture)));
+  defaults.request.reset(calligo_request_new());
+  if (!defaults.request) return "calligo render --batch: out of memory";
+  if (calligo_request_set_json(defaults.request.get(), changed.dump().c_str()) != CALLIGO_OK) {
+    return std::string("calligo render --batch: the options: ") + calligo_last_error();
+  }
+  const client::Request& r = c.request;
+  defaults.hasText = !r.text.empty() || !r.prefix.empty() || !r.suffix.empty();
+  if (changed.contains("fontInfo") && changed["fontInfo"].contains("faceName")) {
+    defaults.family = changed["fontInfo"]["faceName"].get<std::string>();
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool IsBatchRender(const std::vector<std::string>& args) {
@@ -166,11 +268,30 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   app.add_option("--png-level", pngLevel,
                  "PNG compression, 0 (none) ... 12 (smallest, slowest); default 1, the fastest, for pictures in bulk")
       ->check(CLI::Range(0, pictures::kPngMaxLevel));
-  app.footer(std::string("Exit code: 0 when every line rendered, otherwise that of the first line that "
-                         "failed.\n\n") + kExitCodesHelp);
-  if (const std::optional<ParseOutcome> done = ParseSubcommand(app, "calligo render --batch", args)) {
+  app.footer(std::string(
+                 "Style for every line: the options of `calligo render` that set the request (--font, --size, "
+                 "--face, --stroke, --outer-stroke, --shadow, --background, --margin, --whole-text, --canvas, "
+                 "--gravity, --fit, --request FILE.json, ...; see calligo render --help) set it for each line; the "
+                 "fields a line gives itself win. Options about one picture (-o, --raw, --dump-request, --host, "
+                 "--in-process, --timeout) do not apply.\n"
+                 "A line may also give \"canvas\": \"WxH\", \"gravity\" and \"fit\" (canvas, contain:WxH, "
+                 "scale:WxH, wrap:WxH), as --canvas, --gravity and --fit do.\n\n"
+                 "Exit code: 0 when every line rendered, otherwise that of the first line that failed.\n\n") +
+             kExitCodesHelp);
+  const SplitWords words = SplitBatchWords(args);
+  // Help first: `--batch --help` asks for it, it names no file.
+  if (std::any_of(words.batch.begin(), words.batch.end(), [](const std::string& w) { return w == "--help" || w == "-h"; })) {
+    out << app.help();
+    return kExitOk;
+  }
+  if (const std::optional<ParseOutcome> done = ParseSubcommand(app, "calligo render --batch", words.batch)) {
     (done->exitCode == kExitOk ? out : err) << done->message << (done->message.ends_with('\n') ? "" : "\n");
     return done->exitCode;
+  }
+  LineDefaults defaults;
+  if (const std::optional<std::string> problem = ReadLineDefaults(words.style, defaults)) {
+    err << *problem << (problem->ends_with('\n') ? "" : "\n");
+    return kExitUsage;
   }
 
   const std::string shownFile = Escaped(batchFile);
@@ -193,7 +314,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   }
 
   // Every line read first: the bad ones are known before any work starts.
-  BatchLines lines = ReadBatchLines(*text, folder.Get(), batchStat.st_dev, batchStat.st_ino);
+  BatchLines lines = ReadBatchLines(*text, folder.Get(), batchStat.st_dev, batchStat.st_ino, defaults);
   if (lines.outcomes.empty()) {
     err << "calligo render --batch: \"" << shownFile << "\" holds no requests\n";
     return kExitUsage;

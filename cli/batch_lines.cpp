@@ -96,7 +96,8 @@ std::string FamilyOf(const nlohmann::ordered_json& document) {
 }
 
 // Reads one line into a job, or says what is wrong with it.
-std::optional<Job> ReadLine(std::string_view text, LineOutcome& outcome, std::string& why) {
+std::optional<Job> ReadLine(std::string_view text, const LineDefaults& defaults, LineOutcome& outcome,
+                            std::string& why) {
   if (NestedDeeperThan(text, kMaxLineNesting)) {
     why = "nested more than " + std::to_string(kMaxLineNesting) + " levels deep";
     return std::nullopt;
@@ -129,12 +130,13 @@ std::optional<Job> ReadLine(std::string_view text, LineOutcome& outcome, std::st
   job.format = *format;
 
   document.erase("output");
-  if (!NamesText(document)) {
+  if (!NamesText(document) && !defaults.hasText) {
     why = "nothing to render: the text is empty";
     return std::nullopt;
   }
   job.family = FamilyOf(document);
-  job.request.reset(calligo_request_new());
+  if (job.family.empty()) job.family = defaults.family;
+  job.request.reset(defaults.request ? calligo_request_copy(defaults.request.get()) : calligo_request_new());
   if (!job.request) {
     why = "out of memory";
     return std::nullopt;
@@ -291,7 +293,8 @@ UniqueFd OpenPlaceFolder(int root, const OutputPlace& place, bool create, size_t
   return current;
 }
 
-BatchLines ReadBatchLines(std::string_view text, int folder, dev_t batchDevice, ino_t batchInode) {
+BatchLines ReadBatchLines(std::string_view text, int folder, dev_t batchDevice, ino_t batchInode,
+                          const LineDefaults& defaults) {
   BatchLines lines;
   std::map<PlaceKey, size_t> lineOfPlace;
   size_t number = 0;
@@ -306,7 +309,7 @@ BatchLines ReadBatchLines(std::string_view text, int folder, dev_t batchDevice, 
     LineOutcome outcome;
     outcome.line = number;
     std::string why;
-    std::optional<Job> job = ReadLine(line, outcome, why);
+    std::optional<Job> job = ReadLine(line, defaults, outcome, why);
     if (job) {
       const std::optional<PlaceKey> key = ResolvePlace(folder, job->place, batchDevice, batchInode, why);
       if (!key) {

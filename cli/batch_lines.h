@@ -85,9 +85,19 @@ struct BatchLines {
   std::vector<LineOutcome> outcomes;  // one per non-empty line, in order
 };
 
+// What every line starts from: the request the command's style options
+// make (--font, --size, --face, --canvas, --fit, ...), whose fields a line's
+// own replace.
+struct LineDefaults {
+  RequestHandle request;  // null: each line starts from a new request
+  bool hasText = false;   // the options give a text, so a line may leave it out
+  std::string family;     // the font family the options name; empty: none
+};
+
 // Reads every line of the batch file. `folder` is the batch file's folder
 // (open), `batchFile` the batch file's own device and inode, which no line
 // may overwrite.
-BatchLines ReadBatchLines(std::string_view text, int folder, dev_t batchDevice, ino_t batchInode);
+BatchLines ReadBatchLines(std::string_view text, int folder, dev_t batchDevice, ino_t batchInode,
+                          const LineDefaults& defaults = {});
 
 }  // namespace calligo::cli::batch

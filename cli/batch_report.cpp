@@ -5,36 +5,17 @@
 #include <cstdio>
 #include <iostream>
 
+#include "calligo/text_codec.h"
 #include "exit_codes.h"
 
 namespace calligo::cli::batch {
-namespace {
-
-// The length of the UTF-8 sequence at `s[i]` and its code point; 0 when the
-// bytes there are not UTF-8.
-size_t Utf8At(std::string_view s, size_t i, uint32_t& code) {
-  const auto b = [&](size_t k) { return static_cast<uint8_t>(s[i + k]); };
-  const uint8_t lead = b(0);
-  size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-  if (length == 0 || i + length > s.size()) return 0;
-  code = length == 1 ? lead : lead & (0x7F >> length);
-  for (size_t k = 1; k < length; ++k) {
-    if ((b(k) & 0xC0) != 0x80) return 0;
-    code = code << 6 | (b(k) & 0x3F);
-  }
-  static constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
-}
-
-}  // namespace
 
 std::string Escaped(std::string_view text, bool backslashes) {
   std::string out;
   out.reserve(text.size());
   char buffer[16];
   for (size_t i = 0; i < text.size();) {
-    uint32_t code = 0;
+    char32_t code = 0;
     const size_t length = Utf8At(text, i, code);
     if (length == 0) {
       std::snprintf(buffer, sizeof buffer, "\\x%02x", static_cast<uint8_t>(text[i]));

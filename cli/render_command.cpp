@@ -12,7 +12,7 @@
 #include "atomic_file.h"
 #include "calligo/library.h"
 #include "calligo/text_codec.h"
-#include "canvas.h"
+#include "calligo/card.h"
 #include "client/stream_writer.h"
 #include "commands.h"
 #include "exit_codes.h"
@@ -25,10 +25,6 @@
 
 namespace calligo::cli {
 namespace {
-
-// A canvas without --background: transparent, the way the reply leaves
-// pixels that nothing painted.
-constexpr uint32_t kTransparentCanvas = 0x00FFFFFF;
 
 std::string NoReplyMessage(const RenderCommand& c) {
   const client::Request& r = c.request;
@@ -52,42 +48,46 @@ void WarnAboutFont(const client::Request& r, std::ostream& err) {
       << ". `calligo fonts` lists the families.\n";
 }
 
-bool Fits(const client::Image& picture, const RenderCommand& c) {
-  return picture.width <= c.canvasWidth && picture.height <= c.canvasHeight;
-}
+// The road the command's options choose, for the library's picture
+// making: each picture through RenderOnce. The first failure of the road
+// itself (the host could not start, crashed, timed out) stops the making and
+// is kept; `reply` keeps the reply of the last picture made.
+struct CommandRoad {
+  const RenderCommand& c;
+  std::optional<RenderOutcome> failure;
+  std::vector<uint8_t> reply;
+  RenderWarnings warnings;  // of the last picture made in this process
 
-// Bare --fit: renders again at a smaller font size until the picture fits
-// the canvas. Stroke widths and the shadow distance follow the font size,
-// the margin does not, so each try scales the part that grows with the
-// size by the ratio still missing. The last picture, fitting or not.
-struct FittedRender {
-  RenderOutcome outcome;
-  int32_t size = 0;
-};
-FittedRender FitIntoCanvas(const RenderCommand& c, client::Request request, RenderOutcome outcome,
-                           std::optional<client::Image>& picture) {
-  constexpr int kMaxTries = 12;
-  const double margin = std::max(0.0f, request.layoutInfo.margin);
-  for (int attempt = 0; attempt < kMaxTries && picture && !Fits(*picture, c); ++attempt) {
-    const auto ratio = [&](int32_t canvas, int32_t pictureSide) {
-      return std::max(0.0, canvas - margin) / std::max(1.0, pictureSide - margin);
+  PictureRoad Road() {
+    PictureRoad road;
+    road.render = [this](const client::Request& request) -> std::optional<client::Image> {
+      if (failure) return std::nullopt;
+      RenderOutcome outcome = RenderOnce(c, request);
+      if (outcome.exitCode != kExitOk) {
+        failure = std::move(outcome);
+        return std::nullopt;
+      }
+      reply = std::move(outcome.reply);
+      warnings = std::move(outcome.warnings);
+      std::optional<client::Image> picture = client::DecodeReply(reply);
+      if (!picture) return std::nullopt;
+      return PictureFromReply(std::move(*picture));
     };
-    const double scale = std::min(ratio(c.canvasWidth, picture->width), ratio(c.canvasHeight, picture->height));
-    const int32_t current = request.fontInfo.size;
-    const int32_t next = std::min(current - 1, static_cast<int32_t>(std::floor(current * scale)));
-    if (next < 1) break;
-    client::Request smaller = request;
-    smaller.fontInfo.size = next;
-    RenderOutcome tried = RenderOnce(c, smaller);
-    if (tried.exitCode != kExitOk) return {std::move(tried), next};
-    std::optional<client::Image> triedPicture = client::DecodeReply(tried.reply);
-    if (!triedPicture) break;  // no reply at this size: keep the last picture
-    request = std::move(smaller);
-    outcome = std::move(tried);
-    picture = std::move(triedPicture);
+    // In this process the size is known without painting.
+    if (c.inProcess) {
+      road.measure = [this](const client::Request& request) -> std::optional<PictureSize> {
+        if (failure) return std::nullopt;
+        try {
+          return MeasureInProcess(request, std::min<int64_t>(c.maxPixels, kMaxPicturePixels));
+        } catch (const RenderTimedOut& e) {
+          failure = RenderOutcome{{}, kExitHost, e.what(), {}};
+          return std::nullopt;
+        }
+      };
+    }
+    return road;
   }
-  return {std::move(outcome), request.fontInfo.size};
-}
+};
 
 // Empty on success, otherwise the system's reason.
 std::string WriteOutput(const RenderCommand& c, std::span<const uint8_t> bytes, std::ostream& out) {
@@ -127,7 +127,10 @@ int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
   WarnAboutNarrowLoss(r, err);
   if (!c.dumpPath.empty()) {
-    if (const std::string why = WriteFile(c.dumpPath, client::EncodeRequest(r)); !why.empty()) {
+    // The request as the host is first sent it: the margin settled.
+    client::Request sent = r;
+    if (!c.picture.marginSet) sent.layoutInfo.margin = AutomaticMargin(sent);
+    if (const std::string why = WriteFile(c.dumpPath, client::EncodeRequest(sent)); !why.empty()) {
       err << "calligo render: --dump-request: cannot write " << Quoted(c.dumpPath) << ": " << why << "\n";
       return kExitFile;
     }
@@ -137,68 +140,46 @@ int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
   // A font given by its file: the host adds that file to the installed fonts.
   if (!c.fontFile.empty()) AddFontFile(c.fontFile);
   WarnAboutFont(r, err);
-  // On a canvas, a flat background fills the whole canvas and the text is
-  // laid over it; drawn into the picture too, a colour that is not opaque
-  // would cover the picture's area twice.
-  client::Request request = r;
-  uint32_t canvasColor = kTransparentCanvas;
-  client::PaintInfo& background = request.styleInfo.background.paint;
-  if (c.canvasWidth > 0 && background.enabled != 0 && background.gradientMode == 0) {
-    canvasColor = background.color;
-    background.enabled = 0;
+  CommandRoad road{c, std::nullopt, {}, {}};
+  PictureOutcome made = RenderPicture(r, c.picture, road.Road());
+  if (road.failure) {
+    err << "calligo render: " << road.failure->message << "\n";
+    return road.failure->exitCode;
   }
-  RenderOutcome outcome = RenderOnce(c, request);
-  if (outcome.exitCode != kExitOk) {
-    err << "calligo render: " << outcome.message << "\n";
-    return outcome.exitCode;
-  }
-  if (outcome.reply.empty()) {
-    err << "calligo render: " << NoReplyMessage(c) << "\n";
-    return kExitNoReply;
-  }
-  std::optional<client::Image> reply = client::DecodeReply(outcome.reply);
-  if (reply && c.canvasWidth > 0 && c.fitCanvas && !Fits(*reply, c)) {
-    const int32_t asked = r.fontInfo.size;
-    FittedRender fitted = FitIntoCanvas(c, request, std::move(outcome), reply);
-    outcome = std::move(fitted.outcome);
-    if (outcome.exitCode != kExitOk) {
-      err << "calligo render: " << outcome.message << "\n";
-      return outcome.exitCode;
-    }
-    if (reply && Fits(*reply, c)) {
-      err << "calligo render: --fit: font size " << fitted.size << " instead of " << asked << " to fit the canvas\n";
-    }
-  }
-
-  // Warnings about what the picture cannot show: the in-process render gives
-  // them; the host's reply has no room for them, so they are found here.
-  const RenderWarnings warnings = c.inProcess ? outcome.warnings : CheckRequestCharacters(request);
+  // Warnings about what the picture cannot show: the margin's are the
+  // library's; the in-process render gives those about characters, the
+  // host's reply has no room for them, so they are found here.
+  RenderWarnings warnings = made.warnings;
+  const RenderWarnings characters = c.inProcess ? road.warnings : CheckRequestCharacters(made.drawn);
+  warnings.insert(warnings.end(), characters.begin(), characters.end());
   for (const RenderWarning& w : warnings) err << "calligo render: warning: " << w.message << "\n";
-
-  if (!c.rawPath.empty() && !outcome.reply.empty()) {
-    if (const std::string why = WriteFile(c.rawPath, outcome.reply); !why.empty()) {
+  if (!c.rawPath.empty() && !road.reply.empty()) {
+    if (const std::string why = WriteFile(c.rawPath, road.reply); !why.empty()) {
       err << "calligo render: --raw: cannot write " << Quoted(c.rawPath) << ": " << why << "\n";
       return kExitFile;
     }
   }
-  if (!reply) {
-    err << "calligo render: the reply is incomplete\n";
+  if (!made.problem.empty()) {
+    err << "calligo render: " << made.problem
+        << (c.picture.fitCanvas ? ": use a larger --canvas or a smaller --margin\n"
+                                : ": give --fit to re-wrap the text and pick a font size that fits, or use a "
+                                  "smaller --size or a larger --canvas\n");
+    return kExitUsage;
+  }
+  if (!made.picture) {
+    err << "calligo render: " << NoReplyMessage(c) << "\n";
     return kExitNoReply;
   }
-  if (c.output.empty()) return kExitOk;
-
-  client::Image picture = PictureFromReply(std::move(*reply));
-  if (c.canvasWidth > 0) {
-    if (!Fits(picture, c)) {
-      err << "calligo render: the picture (" << picture.width << "x" << picture.height
-          << ") does not fit the canvas (" << c.canvasWidth << "x" << c.canvasHeight << ")"
-          << (c.fitCanvas ? ", not even at a smaller font size: use a larger --canvas or a smaller --margin\n"
-                          : ": give --fit to make the font size smaller, or use a smaller --size or a larger "
-                            "--canvas\n");
-      return kExitUsage;
+  if (c.picture.fitCanvas) {
+    const int32_t asked = r.fontInfo.size;
+    if (made.fontSize != asked) {
+      err << "calligo render: --fit: font size " << made.fontSize << " instead of " << asked << " to fit the canvas\n";
+    } else {
+      err << "calligo render: --fit: font size " << asked << " (--size, the largest it takes) fits the canvas\n";
     }
-    picture = PlaceOnCanvas(picture, c.canvasWidth, c.canvasHeight, c.gravity, canvasColor);
   }
+  if (c.output.empty()) return kExitOk;
+  const client::Image& picture = *made.picture;
   std::string why;
   const int pngLevel = c.pngLevel >= 0 ? c.pngLevel
                       : c.output == "-" ? pictures::kPngFastLevel

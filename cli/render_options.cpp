@@ -15,6 +15,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "calligo/card.h"
 #include "calligo/color.h"
 #include "calligo/library.h"
 #include "calligo/record_fields.h"
@@ -272,28 +273,13 @@ const ValueOption kValueOptions[] = {
      [](std::string_view v, RenderCommand& c) {
        return ReadInt(v, "PX", kIntMin, kIntMax, c.request.layoutInfo.lineSpacing);
      }},
-    {"--fit", "scale:WxH|wrap:WxH|canvas", "scale:400x100", "Layout",
-     "scale the text down into a box of W x H pixels, or re-wrap it into the box; alone (or canvas), with "
-     "--canvas: make the font size smaller until the picture fits the canvas",
+    {"--fit", "canvas|contain:WxH|scale:WxH|wrap:WxH", "contain:400x100", "Layout",
+     "contain: scale the text down by one factor until it fits a box of W x H pixels (it keeps its shape); "
+     "scale: scale each axis on its own into the box (stretches); wrap: re-wrap it into the box; alone (or "
+     "canvas), with --canvas: re-wrap the text to the canvas and pick the largest font size, up to --size, at "
+     "which it fits",
      [](std::string_view v, RenderCommand& c) -> Result {
-       if (v == "canvas") return c.fitCanvas = true, std::nullopt;
-       std::vector<std::string_view> parts;
-       if (Result r = ReadParts(v, 2, 2, parts)) return r;
-       auto& l = c.request.layoutInfo;
-       if (parts[0] == "scale") {
-         l.fitMode = 1;
-       } else if (parts[0] == "wrap") {
-         l.fitMode = 2;
-       } else {
-         return Bad("mode " + Quoted(parts[0]) + " is neither scale nor wrap");
-       }
-       const std::vector<std::string_view> size = Split(parts[1], 'x');
-       if (size.size() != 2) return Bad("size " + Quoted(parts[1]) + " is not WxH");
-       float w = 0, h = 0;
-       if (Result r = ReadFloat(size[0], "W", 1.0f, 1e7f, w)) return r;
-       if (Result r = ReadFloat(size[1], "H", 1.0f, 1e7f, h)) return r;
-       l.boxWidth = BoxFromPixels(w);
-       l.boxHeight = BoxFromPixels(h);
+       if (std::optional<std::string> problem = ApplyFit(v, c.request, c.picture)) return Bad(*problem);
        return std::nullopt;
      },
      "canvas"},
@@ -307,8 +293,11 @@ const ValueOption kValueOptions[] = {
        l.limitScale = 1;
        return std::nullopt;
      }},
-    {"--margin", "PX", "25", "Layout", "pixels added to width and height, half on each side (default 25)",
+    {"--margin", "PX", "25", "Layout",
+     "pixels added to width and height, half on each side (default: 25, or more where the stroke, outer "
+     "stroke or shadow reach further; a margin given that cuts one is warned about)",
      [](std::string_view v, RenderCommand& c) {
+       c.picture.marginSet = true;
        return ReadFloat(v, "PX", -1e6f, 1e6f, c.request.layoutInfo.margin);
      }},
     {"--lang", "TAG", "ja", "Text",
@@ -338,13 +327,7 @@ const ValueOption kValueOptions[] = {
      "place the picture on a canvas of W x H pixels, transparent or the --background colour; refused when "
      "the picture is larger, unless --fit is given",
      [](std::string_view v, RenderCommand& c) -> Result {
-       const std::vector<std::string_view> size = Split(v, 'x');
-       if (size.size() != 2) return Bad("not WxH");
-       if (Result r = ReadInt(size[0], "W", 1, 65536, c.canvasWidth)) return r;
-       if (Result r = ReadInt(size[1], "H", 1, 65536, c.canvasHeight)) return r;
-       if (int64_t{c.canvasWidth} * c.canvasHeight > kMaxPicturePixels) {
-         return Bad("more than " + std::to_string(kMaxPicturePixels) + " pixels");
-       }
+       if (std::optional<std::string> problem = ApplyCanvas(v, c.picture)) return Bad(*problem);
        return std::nullopt;
      }},
     {"--gravity", "POSITION", "south", "Canvas",
@@ -353,7 +336,7 @@ const ValueOption kValueOptions[] = {
      [](std::string_view v, RenderCommand& c) -> Result {
        const std::optional<Gravity> g = ParseGravity(v);
        if (!g) return Bad(Quoted(v) + " is not a position (" + std::string(kGravityNames) + ")");
-       c.gravity = *g;
+       c.picture.gravity = *g;
        return std::nullopt;
      }},
 
@@ -427,7 +410,8 @@ const char* const kRenderFooter =
     "none switches a layer off. Angles are whole degrees, 0 pointing right, 90 down.\n"
     "Line breaks in the text, --text-file, --prefix and --suffix are sent as CR LF.\n"
     "Options on the command line override the same fields of --request FILE.json, and the file\n"
-    "the defaults (black letters, no background, margin 25), as for batch lines and the library.\n"
+    "the defaults (black letters, no background, a margin that holds every layer), as for batch\n"
+    "lines and the library.\n"
     "-o FILE.png or FILE.webp (the name tells the format; --format for a name without one);\n"
     "-o - writes PNG to standard output. Messages always go to standard error.\n"
     "\n"
@@ -574,7 +558,7 @@ ParsedRender ParseRenderArguments(const std::vector<std::string>& args) {
                     "calligo render: --request: cannot read " + Quoted(requestFile) + ": " + failure.message);
     }
     try {
-      ApplyRequestFile(*json, command.request, &command.notes);
+      ApplyPictureFile(*json, command.request, command.picture, &command.notes);
     } catch (const RequestFormatError& e) {
       return Refuse(std::move(parsed), kExitUsage, "calligo render: --request " + requestFile + ": " + e.what());
     }
@@ -622,11 +606,11 @@ ParsedRender ParseRenderArguments(const std::vector<std::string>& args) {
   }
 
   // Options that only mean something together.
-  const bool canvas = command.canvasWidth > 0;
-  if (!canvas && command.fitCanvas) {
+  const bool canvas = command.picture.HasCanvas();
+  if (!canvas && command.picture.fitCanvas) {
     return Refuse(std::move(parsed), kExitUsage,
                   "calligo render: --fit without a box fits the picture into the canvas: give --canvas WxH too "
-                  "(or --fit scale:WxH, --fit wrap:WxH)");
+                  "(or --fit contain:WxH, --fit scale:WxH, --fit wrap:WxH)");
   }
   if (!canvas && app.get_option("--gravity")->count() > 0) {
     return Refuse(std::move(parsed), kExitUsage,

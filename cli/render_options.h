@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "calligo/card.h"
 #include "calligo/defaults.h"
-#include "canvas.h"
 #include "client/request.h"
 #include "output_format.h"
 
@@ -32,11 +32,9 @@ struct RenderCommand {
   bool inProcess = false;
   std::chrono::milliseconds timeout{30000};
   int64_t maxPixels = int64_t{1} << 26;  // the reply block holds this many pixels
-  // --canvas: the picture placed on a canvas of this size (0: no canvas).
-  int32_t canvasWidth = 0;
-  int32_t canvasHeight = 0;
-  Gravity gravity;
-  bool fitCanvas = false;  // bare --fit: make the picture fit the canvas
+  // --margin given (or the --request file's), --fit contain:WxH, --canvas,
+  // --gravity, bare --fit: what the library makes of the request.
+  PictureSettings picture;
   std::vector<std::string> notes;  // remarks on the --request file, for standard error
 };
 

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "calligo/card.h"
 #include "calligo/defaults.h"
 #include "calligo/library.h"
 #include "calligo/request_json.h"
@@ -32,6 +33,9 @@
 
 struct calligo_request {
   calligo::client::Request request;
+  // What the caller asked beyond the records: the margin set or not, the
+  // fit, the canvas (calligo/card.h).
+  calligo::PictureSettings settings;
 };
 
 namespace {
@@ -48,35 +52,9 @@ void SetLastWarnings(const calligo::RenderWarnings& warnings) {
   lastWarnings = std::move(lines);
 }
 
-// A failure on its way out through the C boundary.
-struct Failure {
-  calligo_status status;
-  std::string message;
-};
-
-calligo_status Fail(calligo_status status, std::string message) {
-  lastError = std::move(message);
-  return status;
-}
-
-template <class Body>
-calligo_status Guarded(Body body) {
-  try {
-    return body();
-  } catch (const Failure& f) {
-    return Fail(f.status, f.message);
-  } catch (const calligo::RenderTimedOut& e) {
-    return Fail(CALLIGO_ERROR_TIMED_OUT, e.what());
-  } catch (const calligo::RequestFormatError& e) {
-    return Fail(CALLIGO_ERROR_BAD_REQUEST, e.what());
-  } catch (const std::bad_alloc&) {
-    return Fail(CALLIGO_ERROR_OUT_OF_MEMORY, "out of memory");
-  } catch (const std::exception& e) {
-    return Fail(CALLIGO_ERROR_INVALID_ARGUMENT, e.what());
-  } catch (...) {
-    return Fail(CALLIGO_ERROR_INVALID_ARGUMENT, "unexpected error");
-  }
-}
+using calligo::capi::Fail;
+using calligo::capi::Failure;
+using calligo::capi::Guarded;
 
 void Require(bool condition, const char* what) {
   if (!condition) throw Failure{CALLIGO_ERROR_INVALID_ARGUMENT, what};
@@ -93,9 +71,53 @@ T* Allocate(size_t count) {
 // Applies a JSON document to a copy and keeps it only when every field read:
 // a failed call leaves the request as it was.
 void ApplyJson(calligo_request* request, std::string_view json) {
-  Request changed = request->request;
-  calligo::ApplyRequestJson(json, changed);
-  request->request = std::move(changed);
+  calligo::ApplyPictureJson(json, request->request, request->settings);
+}
+
+// The fields above the records, set by name: "canvas", "gravity", "fit",
+// and the margin ("auto" leaves it unset). True when `name` was one.
+bool SetPictureField(calligo_request* request, std::string_view name, const calligo::FieldValue& value) {
+  const auto* text = std::get_if<std::string>(&value);
+  const auto need = [&](const char* form) {
+    if (!text) throw calligo::RequestFormatError(std::string(name) + ": expected a string, " + form);
+  };
+  calligo::PictureSettings& settings = request->settings;
+  if (name == "canvas") {
+    need("\"WxH\"");
+    calligo::PictureSettings changed = settings;
+    if (auto problem = calligo::ApplyCanvas(*text, changed)) throw calligo::RequestFormatError("canvas: " + *problem);
+    settings = changed;
+    return true;
+  }
+  if (name == "gravity") {
+    need("a position");
+    const std::optional<calligo::Gravity> gravity = calligo::ParseGravity(*text);
+    if (!gravity) {
+      throw calligo::RequestFormatError("gravity: expected one of " + std::string(calligo::kGravityNames) +
+                                        ", got \"" + *text + "\"");
+    }
+    settings.gravity = *gravity;
+    return true;
+  }
+  if (name == "fit") {
+    need(std::string(calligo::kFitForms).c_str());
+    Request changedRequest = request->request;
+    calligo::PictureSettings changed = settings;
+    if (auto problem = calligo::ApplyFit(*text, changedRequest, changed)) throw calligo::RequestFormatError("fit: " + *problem);
+    request->request = std::move(changedRequest);
+    settings = changed;
+    return true;
+  }
+  if (name == "layoutInfo.margin") {
+    if (text && *text == "auto") {
+      settings.marginSet = false;
+      return true;
+    }
+    calligo::SetRequestField(request->request, name, value);
+    settings.marginSet = true;
+    return true;
+  }
+  return false;
 }
 
 // Sets one field by name; the request is unchanged when it fails.
@@ -103,9 +125,18 @@ calligo_status SetField(calligo_request* request, const char* field, calligo::Fi
   return Guarded([&] {
     Require(request != nullptr, "the request is NULL");
     Require(field != nullptr, "the field name is NULL");
-    calligo::SetRequestField(request->request, field, value);
+    if (!SetPictureField(request, field, value)) calligo::SetRequestField(request->request, field, value);
     return CALLIGO_OK;
   });
+}
+
+// The picture the request and its settings ask for, through `road`; a
+// picture the road made that the settings cannot use (larger than the
+// canvas) is CALLIGO_ERROR_NO_PICTURE with the reason.
+calligo::PictureOutcome MakePicture(const calligo_request* request, const calligo::PictureRoad& road) {
+  calligo::PictureOutcome made = calligo::RenderPicture(request->request, request->settings, road);
+  if (!made.problem.empty()) throw Failure{CALLIGO_ERROR_NO_PICTURE, "no picture: " + made.problem};
+  return made;
 }
 
 uint32_t SwapRedBlue(uint32_t argb) {
@@ -214,7 +245,9 @@ void calligo_free(void* memory) { std::free(memory); }
 
 calligo_request* calligo_request_new(void) {
   try {
-    return new calligo_request{calligo::DefaultRequest()};
+    calligo_request* request = new calligo_request();
+    request->request = calligo::DefaultRequest();
+    return request;
   } catch (...) {
     return nullptr;
   }
@@ -262,7 +295,7 @@ calligo_status calligo_request_to_json(const calligo_request* request, char** js
   return Guarded([&] {
     Require(request != nullptr, "the request is NULL");
     Require(json != nullptr, "the place for the JSON text is NULL");
-    const std::string text = calligo::RequestToJson(request->request);
+    const std::string text = calligo::RequestToJson(request->request, &request->settings);
     char* out = Allocate<char>(text.size() + 1);
     std::memcpy(out, text.c_str(), text.size() + 1);
     *json = out;
@@ -298,14 +331,16 @@ calligo_status calligo_render(const calligo_request* request, calligo_pixel_form
     RequireFormat(format);
     lastWarnings.clear();
     calligo::RenderWarnings warnings;
-    const std::optional<calligo::client::Image> rendered =
-        calligo::RenderInProcess(request->request, calligo::kMaxPicturePixels, &warnings);
-    SetLastWarnings(warnings);
+    const calligo::PictureOutcome made =
+        MakePicture(request, calligo::InProcessRoad(calligo::kMaxPicturePixels, &warnings));
+    calligo::RenderWarnings all = made.warnings;
+    all.insert(all.end(), warnings.begin(), warnings.end());
+    SetLastWarnings(all);
+    const std::optional<calligo::client::Image>& rendered = made.picture;
     if (!rendered) {
       return Fail(CALLIGO_ERROR_NO_PICTURE,
                   "the request gave no picture. Likely causes:\n" +
-                      calligo::client::NoPictureReasons(request->request,
-                                                        calligo::kMaxPicturePixels));
+                      calligo::client::NoPictureReasons(made.drawn, calligo::kMaxPicturePixels));
     }
     *image = MakeImage(rendered->width, rendered->height, rendered->pixels.data(), format);
     return CALLIGO_OK;
@@ -338,7 +373,25 @@ calligo_status calligo_render_with_host(const calligo_request* request,
               "max_pixels is outside 1 ... 2^28");
       host.maxReplyPixels = options->max_pixels;
     }
-    const calligo::client::HostRender result = calligo::client::RenderWithHost(request->request, host);
+    // Every picture the settings need made through the host; the first
+    // failure of the road itself ends the making and is reported.
+    calligo::client::HostRender result;
+    calligo::PictureRoad road;
+    road.render = [&](const Request& r) -> std::optional<calligo::client::Image> {
+      if (result.failure != calligo::client::HostFailure::None) return std::nullopt;
+      result = calligo::client::RenderWithHost(r, host);
+      std::optional<calligo::client::Image> picture = result.image;
+      // The reply's end marker belongs to the reply, not to a card: on a
+      // canvas its pixel takes its left neighbour's value.
+      const size_t count = picture ? picture->pixels.size() : 0;
+      if (request->settings.HasCanvas() && picture && picture->width >= 4 && count >= 4) {
+        picture->pixels[count - 3] = picture->pixels[count - 4];
+      }
+      return picture;
+    };
+    calligo::PictureOutcome made = MakePicture(request, road);
+    SetLastWarnings(made.warnings);
+    if (made.picture) result.image = std::move(made.picture);
     using calligo::client::HostFailure;
     switch (result.failure) {
       case HostFailure::None: break;
@@ -357,7 +410,15 @@ calligo_status calligo_request_check(const calligo_request* request) {
   return Guarded([&] {
     Require(request != nullptr, "the request is NULL");
     lastWarnings.clear();
-    SetLastWarnings(calligo::CheckRequestCharacters(request->request));
+    calligo::RenderWarnings warnings;
+    if (request->settings.marginSet) {
+      if (std::optional<std::string> cut = calligo::MarginCutWarning(request->request)) {
+        warnings.push_back({std::string(calligo::kWarningMarginCut), std::move(*cut)});
+      }
+    }
+    const calligo::RenderWarnings characters = calligo::CheckRequestCharacters(request->request);
+    warnings.insert(warnings.end(), characters.begin(), characters.end());
+    SetLastWarnings(warnings);
     return CALLIGO_OK;
   });
 }

@@ -18,10 +18,8 @@ namespace {
 
 using namespace calligo::pictures;
 
-calligo_status Fail(calligo_status status, std::string message) {
-  calligo::capi::SetLastError(std::move(message));
-  return status;
-}
+using calligo::capi::Fail;
+using calligo::capi::Guarded;
 
 // The image as the writers take it, or why it cannot be one.
 bool ViewOf(const calligo_image* image, PixelView& view, std::string& why) {
@@ -73,19 +71,6 @@ calligo_status Encode(const calligo_image* image, calligo_file_format format, in
   }
   if (!ok) return Fail(why.starts_with("out of memory") ? CALLIGO_ERROR_OUT_OF_MEMORY : CALLIGO_ERROR_INVALID_ARGUMENT, why);
   return CALLIGO_OK;
-}
-
-template <class Body>
-calligo_status Guarded(Body body) {
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    return Fail(CALLIGO_ERROR_OUT_OF_MEMORY, "out of memory");
-  } catch (const std::exception& e) {
-    return Fail(CALLIGO_ERROR_INVALID_ARGUMENT, e.what());
-  } catch (...) {
-    return Fail(CALLIGO_ERROR_INVALID_ARGUMENT, "unexpected error");
-  }
 }
 
 }  // namespace

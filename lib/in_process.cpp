@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "calligo/card.h"
 #include "calligo/library.h"
 #include "calligo/record_fields.h"
 #include "client/stream_writer.h"
@@ -79,25 +80,41 @@ RequestRecords RecordsOf(const client::Request& request) {
   return records;
 }
 
-}  // namespace
-
-std::optional<client::Image> RenderInProcess(const client::Request& request, int64_t maxPixels,
-                                             RenderWarnings* warnings) {
-  if (warnings != nullptr) warnings->clear();
-  // The records outlive the engine, which the road makes and releases.
+// Runs `step` on the records of `request` under the renderer's lock and the
+// time limit. The records outlive the engine, which the road makes and
+// releases.
+template <class Step>
+auto OnRecords(const client::Request& request, Step step) {
   const RequestRecords records = RecordsOf(request);
   try {
     // The time limit runs from the call, waiting for the lock included.
     const platform::DeadlineScope deadline(platform::TimeLimitFromEnvironment());
     std::unique_lock lock(RendererLock(), std::defer_lock);
     while (!lock.try_lock_for(std::chrono::milliseconds(20))) platform::CheckDeadline();
-    std::optional<client::Image> picture = PaintRecords(records, maxPixels, warnings);
+    auto result = step(records);
     // A helper's job the deadline stopped may have left the picture short.
     platform::CheckDeadline();
-    return picture;
+    return result;
   } catch (const platform::DeadlinePassed& e) {
     throw RenderTimedOut(e.what());
   }
+}
+
+}  // namespace
+
+std::optional<client::Image> RenderInProcess(const client::Request& request, int64_t maxPixels,
+                                             RenderWarnings* warnings) {
+  if (warnings != nullptr) warnings->clear();
+  return OnRecords(request,
+                   [&](const RequestRecords& records) { return PaintRecords(records, maxPixels, warnings); });
+}
+
+std::optional<PictureSize> MeasureInProcess(const client::Request& request, int64_t maxPixels) {
+  return OnRecords(request, [&](const RequestRecords& records) -> std::optional<PictureSize> {
+    const std::optional<std::pair<int32_t, int32_t>> size = MeasureRecords(records, maxPixels);
+    if (!size) return std::nullopt;
+    return PictureSize{size->first, size->second};
+  });
 }
 
 RenderWarnings CheckRequestCharacters(const client::Request& request) {

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "calligo/card.h"
 #include "calligo/color.h"
 #include "calligo/record_fields.h"
 #include "calligo/text_codec.h"
@@ -558,7 +559,7 @@ bool NestedDeeperThan(std::string_view json, int limit) {
   return false;
 }
 
-std::string RequestToJson(const client::Request& request) {
+std::string RequestToJson(const client::Request& request, const PictureSettings* settings) {
   Json out = Json::object();
   out["format"] = kRequestJsonFormat;
   out["charWidth"] = request.charWidth == client::CharWidth::Wide ? "wide" : "narrow";
@@ -566,6 +567,14 @@ std::string RequestToJson(const client::Request& request) {
   VisitRequest(writer, request);
   if (!(request.extensions == records::RequestExtensions{})) {
     out["extensions"] = ExtensionsToJson(request.extensions);
+  }
+  if (settings != nullptr) {
+    if (!settings->marginSet) out["layoutInfo"]["margin"] = "auto";
+    if (settings->HasCanvas()) {
+      out["canvas"] = CanvasText(*settings);
+      out["gravity"] = GravityName(settings->gravity);
+    }
+    if (settings->fitCanvas || settings->containWidth > 0) out["fit"] = FitText(request, *settings);
   }
   return out.dump(2) + "\n";
 }
@@ -586,39 +595,97 @@ Json ParseDocument(std::string_view json) {
   }
 }
 
-// The document's "format" member decides how "#" with eight digits reads;
-// `undeclared` is the reading of a document without one.
-void ApplyDocument(std::string_view json, client::Request& request, std::vector<std::string>* notes,
-                   HashOrder undeclared) {
-  const Json document = ParseDocument(json);
-  HashOrder hashOrder = undeclared;
-  if (const auto format = document.find("format"); document.is_object() && format != document.end()) {
-    const std::optional<int64_t> n = WholeNumber(*format);
-    if (n == 1) {
-      hashOrder = HashOrder::kAlphaFirst;
-    } else if (n == kRequestJsonFormat) {
-      hashOrder = HashOrder::kCss;
-    } else {
-      Fail("format", "expected 2 (colours as CSS writes them, what this version writes) or 1 (\"#\" with "
-                     "eight digits read alpha first, as version 1.0 wrote files), got " + Shown(*format));
-    }
-  }
-  JsonReader reader(document, "", notes, hashOrder);  // refuses a document that is not an object
-  reader.Extra("format");
+// The document's "format" member, which decides how "#" with eight digits
+// reads; `undeclared` is the reading of a document without one.
+HashOrder DocumentHashOrder(const Json& document, HashOrder undeclared) {
+  if (!document.is_object()) return undeclared;
+  const auto format = document.find("format");
+  if (format == document.end()) return undeclared;
+  const std::optional<int64_t> n = WholeNumber(*format);
+  if (n == 1) return HashOrder::kAlphaFirst;
+  if (n == kRequestJsonFormat) return HashOrder::kCss;
+  Fail("format", "expected 2 (colours as CSS writes them, what this version writes) or 1 (\"#\" with "
+                 "eight digits read alpha first, as version 1.0 wrote files), got " + Shown(*format));
+}
+
+void ReadRecords(JsonReader& reader, client::Request& request) {
+  reader.Extra("format");  // read by DocumentHashOrder
   if (const Json* width = reader.Extra("charWidth")) ReadCharWidth(*width, request.charWidth);
   if (const Json* extensions = reader.Extra("extensions")) ReadExtensions(*extensions, request.extensions);
   VisitRequest(reader, request);
   reader.CheckAllKnown();
 }
 
+// "WxH", or [W, H] as a list of two whole numbers.
+std::string CanvasForm(const Json& v) {
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_array() && v.size() == 2 && v[0].is_number_integer() && v[1].is_number_integer()) {
+    return std::to_string(v[0].get<int64_t>()) + "x" + std::to_string(v[1].get<int64_t>());
+  }
+  Fail("canvas", "expected \"WxH\" or [W, H], got " + Shown(v));
+}
+
+void ApplyRecordsDocument(std::string_view json, client::Request& request, std::vector<std::string>* notes,
+                          HashOrder undeclared) {
+  const Json document = ParseDocument(json);
+  JsonReader reader(document, "", notes, DocumentHashOrder(document, undeclared));
+  ReadRecords(reader, request);
+}
+
+void ApplyPictureDocument(std::string_view json, client::Request& request, PictureSettings& settings,
+                          std::vector<std::string>* notes, HashOrder undeclared) {
+  Json document = ParseDocument(json);
+  if (!document.is_object()) Fail("", "expected an object {...}, got " + Shown(document));
+  // "margin": "auto" is the margin left unset, as RequestToJson writes it.
+  bool marginSet = settings.marginSet;
+  if (const auto layout = document.find("layoutInfo"); layout != document.end() && layout->is_object()) {
+    if (const auto margin = layout->find("margin"); margin != layout->end()) {
+      marginSet = *margin != "auto";
+      if (!marginSet) layout->erase("margin");
+    }
+  }
+  PictureSettings read = settings;
+  JsonReader reader(document, "", notes, DocumentHashOrder(document, undeclared));
+  if (const Json* canvas = reader.Extra("canvas")) {
+    if (std::optional<std::string> problem = ApplyCanvas(CanvasForm(*canvas), read)) Fail("canvas", *problem);
+  }
+  if (const Json* gravity = reader.Extra("gravity")) {
+    const std::optional<Gravity> g = gravity->is_string() ? ParseGravity(gravity->get<std::string>()) : std::nullopt;
+    if (!g) Fail("gravity", "expected one of " + std::string(kGravityNames) + ", got " + Shown(*gravity));
+    read.gravity = *g;
+  }
+  const Json* fit = reader.Extra("fit");
+  client::Request changed = request;
+  ReadRecords(reader, changed);
+  // After the records, so that the fit's box wins over a layoutInfo the
+  // document also gives.
+  if (fit) {
+    if (!fit->is_string()) Fail("fit", "expected one of " + std::string(kFitForms) + ", got " + Shown(*fit));
+    if (std::optional<std::string> problem = ApplyFit(fit->get<std::string>(), changed, read)) Fail("fit", *problem);
+  }
+  read.marginSet = marginSet;
+  request = std::move(changed);
+  settings = read;
+}
+
 }  // namespace
 
 void ApplyRequestJson(std::string_view json, client::Request& request, std::vector<std::string>* notes) {
-  ApplyDocument(json, request, notes, HashOrder::kCss);
+  ApplyRecordsDocument(json, request, notes, HashOrder::kCss);
 }
 
 void ApplyRequestFile(std::string_view json, client::Request& request, std::vector<std::string>* notes) {
-  ApplyDocument(json, request, notes, HashOrder::kAlphaFirstWithNote);
+  ApplyRecordsDocument(json, request, notes, HashOrder::kAlphaFirstWithNote);
+}
+
+void ApplyPictureJson(std::string_view json, client::Request& request, PictureSettings& settings,
+                      std::vector<std::string>* notes) {
+  ApplyPictureDocument(json, request, settings, notes, HashOrder::kCss);
+}
+
+void ApplyPictureFile(std::string_view json, client::Request& request, PictureSettings& settings,
+                      std::vector<std::string>* notes) {
+  ApplyPictureDocument(json, request, settings, notes, HashOrder::kAlphaFirstWithNote);
 }
 
 void SetRequestField(client::Request& request, std::string_view name, const FieldValue& value) {

@@ -4,6 +4,7 @@
 
 #include "calligo/text_codec.h"
 #include "calligo/utf16.h"
+#include "platform/platform.h"
 #include "render/request_road.h"
 
 namespace calligo {
@@ -41,6 +42,19 @@ void AddMissingGlyphWarnings(const std::vector<char32_t>& missing, std::u16strin
              "\" and its fallback fonts); the picture shows the missing-glyph mark or nothing "
              "in its place"});
   }
+}
+
+std::optional<std::pair<int32_t, int32_t>> MeasureRecords(const RequestRecords& records, int64_t maxPixels) {
+  platform::Startup();
+  std::optional<std::pair<int32_t, int32_t>> size;
+  RunRequestRoad(
+      RoadOf(records), maxPixels,
+      [&](int32_t width, int32_t height) {
+        size.emplace(width, height);
+        return false;  // measured: nothing to paint
+      },
+      [](const render::Picture&) { return false; });
+  return size;
 }
 
 }  // namespace calligo

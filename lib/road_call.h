@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "calligo/library.h"
@@ -25,5 +26,9 @@ std::optional<client::Image> PaintRecords(const RequestRecords& records, int64_t
 // that was tried.
 void AddMissingGlyphWarnings(const std::vector<char32_t>& missing, std::u16string_view family,
                              RenderWarnings& warnings);
+
+// The size PaintRecords would paint, measured without painting: nullopt
+// where it would give no picture for want of a canvas.
+std::optional<std::pair<int32_t, int32_t>> MeasureRecords(const RequestRecords& records, int64_t maxPixels);
 
 }  // namespace calligo

@@ -29,37 +29,42 @@ void AppendUtf8(std::string& out, char32_t cp) {
 // sequence that is not well-formed.
 template <class Take>
 bool DecodeUtf8(std::string_view utf8, Take take) {
-  size_t i = 0;
-  while (i < utf8.size()) {
-    const auto lead = static_cast<uint8_t>(utf8[i]);
-    size_t extra;
-    char32_t cp;
-    char32_t minimum;
-    if (lead < 0x80) {
-      extra = 0, cp = lead, minimum = 0;
-    } else if ((lead & 0xE0) == 0xC0) {
-      extra = 1, cp = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2, cp = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3, cp = lead & 0x07, minimum = 0x10000;
-    } else {
-      return false;
-    }
-    if (utf8.size() - i - 1 < extra) return false;
-    for (size_t k = 1; k <= extra; ++k) {
-      const auto next = static_cast<uint8_t>(utf8[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      cp = cp << 6 | (next & 0x3F);
-    }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+  for (size_t i = 0; i < utf8.size();) {
+    char32_t cp = 0;
+    const size_t length = Utf8At(utf8, i, cp);
+    if (length == 0) return false;
     take(cp);
-    i += extra + 1;
+    i += length;
   }
   return true;
 }
 
 }  // namespace
+
+size_t Utf8At(std::string_view utf8, size_t i, char32_t& cp) {
+  const auto lead = static_cast<uint8_t>(utf8[i]);
+  size_t extra;
+  char32_t minimum;
+  if (lead < 0x80) {
+    extra = 0, cp = lead, minimum = 0;
+  } else if ((lead & 0xE0) == 0xC0) {
+    extra = 1, cp = lead & 0x1F, minimum = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2, cp = lead & 0x0F, minimum = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3, cp = lead & 0x07, minimum = 0x10000;
+  } else {
+    return 0;
+  }
+  if (utf8.size() - i - 1 < extra) return 0;
+  for (size_t k = 1; k <= extra; ++k) {
+    const auto next = static_cast<uint8_t>(utf8[i + k]);
+    if ((next & 0xC0) != 0x80) return 0;
+    cp = cp << 6 | (next & 0x3F);
+  }
+  if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return extra + 1;
+}
 
 std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8) {
   std::u16string out;

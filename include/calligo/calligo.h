@@ -72,11 +72,38 @@
  * DEFAULTS
  *   A request starts where a person expects, the same in the calligo command,
  *   its batch lines and Python: black letters (face enabled, 0xFF000000), no
- *   background (pixels that no layer paints stay transparent), margin 25
- *   pixels; every other field at the request format's initial value
+ *   background (pixels that no layer paints stay transparent), the margin
+ *   unset (25 pixels, grown to hold every layer: MARGIN, FIT AND TITLE
+ *   CARDS); every other field at the request format's initial value
  *   (docs/request-format.md: font "黑体" at 100 px, stroke, outer stroke and
  *   shadow off). The request stream has no defaults of its own: it carries
  *   every field, and calligo-host reads it as the format describes.
+ *
+ * MARGIN, FIT AND TITLE CARDS
+ *   Four settings say what the renders (calligo_render, calligo_render_with_host)
+ *   make of a request beyond its records. Set them with calligo_request_set_string
+ *   or as members of calligo_request_set_json's document; calligo_request_to_json
+ *   writes them back. The request stream (calligo_request_encode) carries the
+ *   records only, with the values they hold.
+ *   "layoutInfo.margin"  Left unset (or set to "auto"), the margin is 25 pixels,
+ *             grown where the stroke, outer stroke or shadow reach further: by
+ *             their reach (half the pen; half the outer pen plus its softening;
+ *             the shadow's distance plus three times its blur radius) and room
+ *             for letters that overhang their cells. Nothing is cut. A margin
+ *             that is set stands, also where it cuts a layer.
+ *   "fit"     "contain:WxH": the text scaled down by one factor for both axes
+ *             until it fits W x H pixels (it keeps its shape).
+ *             "scale:WxH": each axis scaled on its own into the box (fitMode 1:
+ *             text stretches). "wrap:WxH": re-wrapped into the box (fitMode 2).
+ *             "canvas": with a canvas, the text re-wrapped at line-break
+ *             opportunities to the canvas width less the margin, at the largest
+ *             font size up to fontInfo.size at which the picture fits the canvas.
+ *   "canvas"  "WxH" (or [W, H] in JSON): the picture is placed on a canvas of
+ *             that size, transparent or filled with a flat background colour; a
+ *             picture larger than the canvas is CALLIGO_ERROR_NO_PICTURE unless
+ *             the fit is "canvas".
+ *   "gravity" where on the canvas: "northwest", "north", "northeast", "west",
+ *             "center" (the default), "east", "southwest", "south", "southeast".
  *
  * ERRORS
  *   Every function that can fail returns a calligo_status. CALLIGO_OK (0) is
@@ -89,10 +116,12 @@
  * WARNINGS
  *   A render that makes its picture but not all the request asked for (a
  *   character no installed font can draw, drawn as the font's missing-glyph
- *   mark or not at all) returns CALLIGO_OK and leaves one line per warning
+ *   mark or not at all; a margin that is set and cuts the stroke, outer
+ *   stroke or shadow) returns CALLIGO_OK and leaves one line per warning
  *   for the calling thread, read with calligo_last_warnings(). The host road
- *   has no room for them in its reply; calligo_request_check() finds the
- *   character warnings in this process without rendering.
+ *   has no room for the character warnings in its reply (it gives the
+ *   margin's); calligo_request_check() finds them all in this process
+ *   without rendering.
  *
  * MEMORY
  *   Objects the library returns (calligo_request, calligo_image, strings and
@@ -206,8 +235,8 @@ CALLIGO_API void calligo_free(void* memory);
 typedef struct calligo_request calligo_request;
 
 /* A new request at the defaults (DEFAULTS above: empty text, font "黑体" at
- * 100 px, black face, no background, margin 25). NULL only when memory ran
- * out. Free with calligo_request_free. */
+ * 100 px, black face, no background, the margin unset: see MARGIN, FIT AND
+ * TITLE CARDS). NULL only when memory ran out. Free with calligo_request_free. */
 CALLIGO_API calligo_request* calligo_request_new(void);
 
 /* An independent copy; NULL when `request` is NULL or memory ran out. */
@@ -316,8 +345,8 @@ CALLIGO_API calligo_status calligo_render_with_host(const calligo_request* reque
                                                     calligo_pixel_format format,
                                                     calligo_image** image);
 
-/* The warnings a render of `request` would give about its characters (a
- * character that neither the font nor any fallback font has), found in this
+/* The warnings a render of `request` would give about its margin and its
+ * characters (a character that neither the font nor any fallback font has), found in this
  * process without rendering, for callers of calligo_render_with_host: read
  * them with calligo_last_warnings(). Loads the fonts on its first call, as
  * calligo_render does. Errors: CALLIGO_ERROR_INVALID_ARGUMENT (NULL). */

@@ -25,9 +25,9 @@ struct RequestDefaults {
   // No background: pixels that no layer paints stay transparent, as in the
   // record.
   bool background = false;
-  // The margin around the text, in pixels. Unset: the record's 25 pixels
-  // stand. A margin that grows to hold the stroke, outer stroke and shadow
-  // belongs in this place.
+  // The margin around the text, in pixels. Unset: the record's 25 pixels,
+  // grown where a layer reaches further (AutomaticMargin, calligo/card.h;
+  // PictureSettings::marginSet stays false until a caller sets one).
   std::optional<float> marginPx;
 };
 

@@ -59,8 +59,13 @@ class RequestFormatError : public std::runtime_error {
 // The format of the documents RequestToJson writes (the "format" member).
 inline constexpr int kRequestJsonFormat = 2;
 
-// The whole request, every field present, "format" first, two-space indented.
-std::string RequestToJson(const client::Request& request);
+struct PictureSettings;
+
+// The whole request, every field present, "format" first, two-space
+// indented. With `settings`, also what a person asked beyond the records:
+// "canvas", "gravity" and "fit" where set, and "margin": "auto" where the
+// margin is left unset.
+std::string RequestToJson(const client::Request& request, const PictureSettings* settings = nullptr);
 
 // Sets the fields the document names; throws RequestFormatError. A document
 // without "format" reads colours as every other door does (CSS). `notes`,
@@ -73,6 +78,19 @@ void ApplyRequestJson(std::string_view json, client::Request& request,
 // eight digits reads alpha first there, with a note in `notes` naming the
 // field and the CSS spelling of the same colour.
 void ApplyRequestFile(std::string_view json, client::Request& request, std::vector<std::string>* notes);
+
+// ApplyRequestJson for a picture as a person asks for it (calligo/card.h):
+// also reads "canvas" ("WxH" or [W, H]), "gravity" (a position) and "fit"
+// (canvas, contain:WxH, scale:WxH, wrap:WxH) into `settings`, and marks the
+// margin set when the document gives layoutInfo.margin ("auto": unset).
+// Nothing is changed when it throws.
+void ApplyPictureJson(std::string_view json, client::Request& request, PictureSettings& settings,
+                      std::vector<std::string>* notes = nullptr);
+
+// ApplyPictureJson for a request file a person names (`--request`), with the
+// colours of a file without "format" read as ApplyRequestFile reads them.
+void ApplyPictureFile(std::string_view json, client::Request& request, PictureSettings& settings,
+                      std::vector<std::string>* notes);
 
 // Reads a request stream field by field as the host does; throws
 // RequestFormatError naming the field where the bytes ran out.

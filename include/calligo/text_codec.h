@@ -2,6 +2,7 @@
 // UTF-8 on the command line, in files and at the C boundary; UTF-16 in the
 // request.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,5 +18,9 @@ std::string Utf16ToUtf8(std::u16string_view utf16);
 
 // True when `utf8` is well-formed UTF-8.
 bool IsWellFormedUtf8(std::string_view utf8);
+
+// The length (1 to 4) of the well-formed UTF-8 sequence at utf8[i] (i within
+// utf8), with its code point in `cp`; 0 when the bytes there are not one.
+size_t Utf8At(std::string_view utf8, size_t i, char32_t& cp);
 
 }  // namespace calligo

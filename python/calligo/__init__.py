@@ -15,7 +15,8 @@ request={"layoutInfo": {"vertical": 1}}.
 Colours are read as everywhere in Calligo: as CSS writes them ("red",
 "#FF000080" is half-transparent red, "rgba(255,0,0,0.5)", ...), or as the
 number 0xAARRGGBB, the one alpha-first form. A request starts at the defaults
-for people (black letters, no background, margin 25), as on the command line.
+for people (black letters, no background, a margin that holds every layer),
+as on the command line.
 
 This package is plain Python over the C library libcalligo (ctypes). It finds
 the library through $CALLIGO_LIBRARY, then the installed tree it came with,
@@ -422,9 +423,32 @@ def _blur(name, radius):
     return None if radius is None else {"radius": _number(name + " blur radius", radius)}
 
 
+def _box(name, value, form):
+    """A size W x H: "WxH", or a (W, H) pair of positive numbers."""
+    if isinstance(value, str):
+        return _text(name, value)
+    if isinstance(value, (tuple, list)) and len(value) == 2:
+        w, h = (_number(f"{name} {side}", v) for side, v in zip(("width", "height"), value))
+        return f"{w}x{h}"
+    raise TypeError(f"{name}: expected {form}, got {type(value).__name__}")
+
+
+def _fit(value):
+    """A fit: "canvas", "contain:WxH", "scale:WxH", "wrap:WxH", or a (mode, W, H)
+    tuple."""
+    if isinstance(value, (tuple, list)) and len(value) == 3:
+        mode = _text("fit mode", value[0])
+        return f"{mode}:{_box('fit', value[1:], 'a size')}"
+    if isinstance(value, str):
+        return _text("fit", value)
+    raise TypeError(f"fit: expected \"canvas\", \"contain:WxH\", \"scale:WxH\", \"wrap:WxH\" or "
+                    f"(mode, W, H), got {type(value).__name__}")
+
+
 def render(text=None, *, font=None, size=None, bold=None, italic=None,
            face=None, stroke=None, outer_stroke=None, shadow=None, background=None,
-           margin=None, vertical=None, wrap_at=None, lang=None, features=None, request=None,
+           margin=None, vertical=None, canvas=None, gravity=None, fit=None, wrap_at=None, lang=None,
+           features=None, request=None,
            host=False, host_path=None, timeout=None, max_pixels=None) -> Picture:
     """Renders `text` and returns a Picture (width, height, RGBA bytes).
 
@@ -435,8 +459,18 @@ def render(text=None, *, font=None, size=None, bold=None, italic=None,
     outer_stroke: (colour, width[, softness]): a second, wider stroke behind.
     shadow: (colour, distance[, angle in degrees[, blur radius]]), distance as width.
     background: colour of the whole picture (default none: transparent).
-    margin: pixels added around the text (default 25).
+    margin: pixels added around the text; None (the default) for 25, or more
+            where the stroke, outer stroke or shadow reach further, so that
+            nothing is cut.
     vertical: True for top-to-bottom columns.
+    canvas: (W, H) or "WxH": a title card of that size with the picture on it
+            (background, if flat, fills the card).
+    gravity: where the picture sits on the canvas: "center" (default),
+             "north", "south", "east", "west", "northwest", ...
+    fit: "contain:WxH" or ("contain", W, H): scale the text down, keeping its
+         shape, into W x H pixels; "scale:WxH" stretches each axis into the box;
+         "wrap:WxH" re-wraps into the box; "canvas": re-wrap the text to the
+         canvas and pick the largest size, up to `size`, that fits it.
     wrap_at: "words" to wrap lines (layoutInfo charsPerLine, fitMode wrap) at line-break
              opportunities, keeping words whole; "cells" (the default)
              breaks after the last character that fits.
@@ -491,6 +525,12 @@ def render(text=None, *, font=None, size=None, bold=None, italic=None,
         layout["vertical"] = int(bool(vertical))
     if layout:
         fields["layoutInfo"] = layout
+    if canvas is not None:
+        fields["canvas"] = _box("canvas", canvas, "(W, H) or \"WxH\"")
+    if gravity is not None:
+        fields["gravity"] = _text("gravity", gravity)
+    if fit is not None:
+        fields["fit"] = _fit(fit)
     extensions = {}
     if wrap_at is not None:
         if wrap_at not in ("words", "cells"):

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -40,6 +41,22 @@ bool CLumTextBase::FitToBox(std::u16string& text, SizeF& size, platform::Graphic
   }
 }
 
+void CLumTextBase::MakeRoomForFallbackInk(std::u16string_view text, SizeF& size) {
+  const platform::LineOverhang over =
+      platform::FallbackOverhang(text, platform::FontFamily::FromName(faceName),
+                                 WholeTextStyle(*fontInfo), static_cast<float>(fontInfo->size));
+  if (!(over.above > 0) && !(over.below > 0)) return;
+  // The text is drawn scaled about the margin's corner in a fit mode, so the
+  // room it needs is scaled too; the boxes move before scaling.
+  const float scaleY = settings.fitMode != 0 ? settings.scaleY : 1.0f;
+  const float above = std::max(over.above, 0.0f);
+  const float below = std::max(over.below, 0.0f);
+  for (RectF& box : charBoxes) {
+    if (!platform::IsEmptyBox(box)) box.y += above;
+  }
+  size.height += (above + below) * scaleY;
+}
+
 MeasuredText CLumTextBase::MeasureCanvas(std::u16string preparedText) {
   MeasuredText measured;
   if (fontInfo == nullptr || styleInfo == nullptr || layoutInfo == nullptr) return measured;
@@ -54,6 +71,7 @@ MeasuredText CLumTextBase::MeasureCanvas(std::u16string preparedText) {
     SizeF size{0, 0};
     if (!MeasureChars(charBoxes, size, graphics, preparedText, 1)) return measured;
     if (!FitToBox(preparedText, size, graphics)) return measured;
+    if (settings.vertical == 0) MakeRoomForFallbackInk(preparedText, size);
     canvas = CanvasFromMeasured(size, *fontInfo, settings, charBoxes);
     // The faces that draw each character are those whole text would use.
     measured.missing = platform::CharactersWithoutGlyph(

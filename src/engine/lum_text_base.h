@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/arrange.h"
@@ -87,6 +88,10 @@ class CLumTextBase {
   // re-wrapped form. A canvas of {0, 0} when it cannot be measured (no
   // records bound, an empty text, a size out of range).
   MeasuredText MeasureCanvas(std::u16string preparedText);
+  // Room for glyphs of fallback faces taller than the line (horizontal text):
+  // the boxes move down by what reaches above the first line, and the
+  // measured height grows by that and by what reaches below.
+  void MakeRoomForFallbackInk(std::u16string_view text, SizeF& size);
   // Fits text and measured size to the request's box (fit modes 1 and 2).
   bool FitToBox(std::u16string& text, SizeF& size, platform::Graphics& graphics);
 

@@ -65,6 +65,16 @@ class Font : public StatusHolder {
 std::vector<char32_t> CharactersWithoutGlyph(std::u16string_view text, const FontFamily& family,
                                              int32_t style);
 
+// How far the ink of characters drawn from a fallback face (not the family's
+// own face for `style`) reaches above the top and below the bottom of a
+// horizontal line of the family at `emSize` pixels: 0 where it stays inside.
+struct LineOverhang {
+  float above = 0;
+  float below = 0;
+};
+LineOverhang FallbackOverhang(std::u16string_view text, const FontFamily& family, int32_t style,
+                              float emSize);
+
 // Fonts known to this process, for the `calligo fonts` command and for tests.
 std::vector<std::u16string> InstalledFamilies();
 struct FamilySubstitute {

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -141,6 +142,61 @@ TEST(Batch, AllGoodLinesEndWithZeroAndOneWorkerWorksToo) {
   }
 }
 
+// The render command's style options are every line's defaults; what a
+// line gives itself wins, canvas and fit included.
+TEST(Batch, StyleOptionsAreEveryLinesDefaultsAndALinesOwnFieldsWin) {
+  const fs::path dir = Fresh("defaults");
+  std::ofstream(dir / "b.jsonl")
+      << R"({"text": "Aa", "output": "plain.png"})" "\n"
+      << R"({"text": "Aa", "styleInfo": {"face": {"color": "red"}}, "output": "red.png"})" "\n"
+      << R"({"text": "Aa", "canvas": "160x90", "gravity": "north", "output": "card.png"})" "\n"
+      << R"({"text": "Aa", "fontInfo": {"size": 20}, "fit": "canvas", "output": "small.png"})" "\n";
+  const BatchRun r = Batch({"--batch", (dir / "b.jsonl").string(), "--font", "Liberation Sans", "--size", "40",
+                            "--face", "blue", "--canvas", "300x200", "-j", "2"});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  const auto picture = [&](const char* name) {
+    std::optional<client::Image> image = ReadPng((dir / name).string());
+    EXPECT_TRUE(image) << name;
+    return image.value_or(client::Image{});
+  };
+  // The colour of the opaque pixels, and that there are some.
+  const auto opaqueColour = [](const client::Image& image) {
+    uint32_t colour = 0;
+    for (const uint32_t p : image.pixels) {
+      if (p >> 24 == 0xFF) colour = p;
+    }
+    return colour;
+  };
+  const client::Image plain = picture("plain.png"), red = picture("red.png");
+  EXPECT_EQ(plain.width, 300);
+  EXPECT_EQ(plain.height, 200);
+  EXPECT_EQ(opaqueColour(plain), 0xFF0000FFu);
+  EXPECT_EQ(red.width, 300);
+  EXPECT_EQ(opaqueColour(red), 0xFFFF0000u);
+  const client::Image card = picture("card.png");
+  EXPECT_EQ(card.width, 160);
+  EXPECT_EQ(card.height, 90);
+  EXPECT_EQ(card.At(80, 89) >> 24, 0u) << "north: the bottom rows stay empty";
+  // The line's own size is the largest its fit may take: as large as at 20
+  // without the fit.
+  std::ofstream(dir / "one.jsonl") << R"({"text": "Aa", "fontInfo": {"size": 20}, "output": "one.png"})" "\n";
+  ASSERT_EQ(Batch({"--batch", (dir / "one.jsonl").string(), "--font", "Liberation Sans", "--face", "blue",
+                   "--canvas", "300x200"}).code,
+            kExitOk);
+  EXPECT_TRUE(picture("small.png").pixels == picture("one.png").pixels);
+
+  // Options about one picture do not apply; help is help, not a file name.
+  const BatchRun output = Batch({"--batch", (dir / "b.jsonl").string(), "-o", (dir / "x.png").string()});
+  EXPECT_EQ(output.code, kExitUsage);
+  EXPECT_NE(output.err.find("-o does not apply to a batch"), std::string::npos) << output.err;
+  const BatchRun typo = Batch({"--batch", (dir / "b.jsonl").string(), "--strok", "red:20"});
+  EXPECT_EQ(typo.code, kExitUsage);
+  EXPECT_NE(typo.err.find("did you mean --stroke?"), std::string::npos) << typo.err;
+  const BatchRun help = Batch({"--batch", "--help"});
+  EXPECT_EQ(help.code, kExitOk) << help.err;
+  EXPECT_NE(help.out.find("a line gives itself win"), std::string::npos) << help.out;
+}
+
 TEST(Batch, UnreadableOrEmptyBatchFile) {
   const fs::path dir = Fresh("missing");
   EXPECT_EQ(Batch({"--batch", (dir / "none.jsonl").string()}).code, kExitFile);
@@ -273,17 +329,23 @@ TEST(Batch, ALinePastItsTimeLimitIsStoppedAndTheBatchGoesOn) {
       "output": "slow.png"})") << "\n";
     file << OneLine(Caption("after", "after.png")) << "\n";
   }
+  // The pool stops a line past its limit; the library stops a render past
+  // CALLIGO_TIME_LIMIT by itself. Either way the line is late (exit 4).
+  const std::string byPool = "b.jsonl:1: slow.png: took longer than ";
+  const std::string byLibrary = "b.jsonl:1: slow.png: the render did not finish within ";
   const struct {
     const char* environment;  // nullptr: unset
     std::vector<std::string> options;
-    const char* limit;
+    std::vector<std::string> messages;  // any one of them
   } cases[] = {
-      {nullptr, {"--line-time-limit", "1.5"}, "1.5 s"},
-      {"1.25", {}, "1.25 s"},
-      {"100", {"--line-time-limit", "1.5"}, "1.5 s"},
+      {nullptr, {"--line-time-limit", "1.5"}, {byPool + "1.5 s"}},
+      // Both limits alike: whichever notices first stops the line.
+      {"1.25", {}, {byPool + "1.25 s", byLibrary + "1.25 s"}},
+      {"100", {"--line-time-limit", "1.5"}, {byPool + "1.5 s"}},
+      {"1.25", {"--line-time-limit", "30"}, {byLibrary + "1.25 s"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.limit);
+    SCOPED_TRACE(c.messages.front());
     fs::remove(dir / "after.png");
     if (c.environment) {
       setenv("CALLIGO_TIME_LIMIT", c.environment, 1);
@@ -295,7 +357,8 @@ TEST(Batch, ALinePastItsTimeLimitIsStoppedAndTheBatchGoesOn) {
     const BatchRun r = Batch(words);
     unsetenv("CALLIGO_TIME_LIMIT");
     EXPECT_EQ(r.code, kExitHost) << r.err;
-    EXPECT_NE(r.err.find("b.jsonl:1: slow.png: took longer than " + std::string(c.limit)), std::string::npos)
+    EXPECT_TRUE(std::any_of(c.messages.begin(), c.messages.end(),
+                            [&](const std::string& m) { return r.err.find(m) != std::string::npos; }))
         << r.err;
     EXPECT_NE(r.out.find("line 2: after.png: "), std::string::npos) << r.out;
     EXPECT_TRUE(fs::exists(dir / "after.png"));

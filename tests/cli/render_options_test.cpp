@@ -130,7 +130,7 @@ TEST(RenderOptions, BadValuesNameOptionValueAndForm) {
       {{"--align", "middle"}, kExitUsage, {"\"middle\" is not an alignment", "near|center|far|justify|distribute"}},
       {{"--lang", "1ab"}, kExitUsage, {"is not a language tag"}},
       {{"--features", "liga\tx"}, kExitUsage, {"is not a feature list"}},
-      {{"--fit", "squeeze:10x10"}, kExitUsage, {"neither scale nor wrap", "scale:WxH|wrap:WxH"}},
+      {{"--fit", "squeeze:10x10"}, kExitUsage, {"is not one of contain, scale, wrap", "contain:WxH|scale:WxH|wrap:WxH"}},
       {{"--fit", "scale:100"}, kExitUsage, {"size \"100\" is not WxH"}},
       {{"--limit-scale", "2"}, kExitUsage, {"--limit-scale \"2\"", "X,Y"}},
       {{"--stretch=diagonal"}, kExitUsage, {"--stretch \"diagonal\"", "auto|width|height|none"}},

@@ -99,6 +99,44 @@ class Fields(unittest.TestCase):
         self.assertEqual(stream[:2], b"\x01A")  # 8-bit string: count 1, then "A"
 
 
+class Cards(unittest.TestCase):
+    WIDE = dict(text="Td", font="DejaVu Sans", size=60, stroke=("black", 120), shadow=("navy", 60, 45, 4))
+
+    @staticmethod
+    def edge_alpha(p):
+        alpha = p.pixels[3::4]
+        rows = [alpha[y * p.width:(y + 1) * p.width] for y in range(p.height)]
+        return sum(rows[0]) + sum(rows[-1]) + sum(r[0] + r[-1] for r in rows)
+
+    def test_margin_none_holds_every_layer(self):
+        automatic = calligo.render(**self.WIDE)
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            given = calligo.render(margin=25, **self.WIDE)
+            calligo.render(margin=25, host=True, **self.WIDE)
+        self.assertEqual([str(w.message).split(":")[0] for w in caught], ["the margin 25 cuts the shadow (24 px)"] * 2)
+        self.assertEqual(self.edge_alpha(automatic), 0)
+        self.assertGreater(self.edge_alpha(given), 0)
+        self.assertGreater(automatic.width, given.width)
+
+    def test_canvas_gravity_and_fit(self):
+        card = calligo.render(canvas=(320, 180), gravity="north", **self.WIDE)
+        self.assertEqual((card.width, card.height), (320, 180))
+        self.assertEqual(card, calligo.render(canvas="320x180", request={"gravity": "north"}, **self.WIDE))
+        self.assertEqual(card.pixels[-4 * 160 - 1], 0)  # north: the bottom row stays empty
+        contained = calligo.render(fit=("contain", 100, 40), **self.WIDE)
+        self.assertEqual(contained, calligo.render(fit="contain:100x40", **self.WIDE))
+        self.assertLess(contained.width, calligo.render(**self.WIDE).width)
+        with self.assertRaises(calligo.Error) as e:
+            calligo.render(fit="canvas", **self.WIDE)
+        self.assertIn("give the canvas too", str(e.exception))
+        with self.assertRaises(calligo.Error) as e:
+            calligo.render(canvas="1x1x1", **self.WIDE)
+        self.assertIn("canvas", str(e.exception))
+        with self.assertRaises(TypeError):
+            calligo.render(canvas=320, **self.WIDE)
+
+
 class Warnings(unittest.TestCase):
     # U+0378 is unassigned: no font has it.
     MISSING = "no font has U+0378 \"\u0378\" (tried \"Liberation Sans\" and its fallback fonts)"

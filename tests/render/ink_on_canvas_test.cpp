@@ -102,6 +102,24 @@ const Case kCases[] = {
        r.text = u"AB\r\nCD";
        r.layout.lineSpacing = -150;
      }},
+    // The ideograph comes from a fallback face whose ink reaches above the
+    // math font's line.
+    {"a fallback glyph taller than the line",
+     [](Request& r) {
+       r.text = u"Hamb永";
+       r.font.faceName = u"DejaVu Math TeX Gyre";
+       r.font.size = 200;
+     }},
+    {"a fallback glyph taller than the line, bold, two lines, scaled",
+     [](Request& r) {
+       r.text = u"永b\r\nHamb";
+       r.font.faceName = u"DejaVu Math TeX Gyre";
+       r.font.size = 200;
+       r.font.bold = 1;
+       r.layout.fitMode = 1;
+       r.layout.boxWidth = 30;
+       r.layout.boxHeight = 30;
+     }},
     {"whole text scaled into a box",
      [](Request& r) {
        r.text = u"春眠不觉晓 处处闻啼鸟";

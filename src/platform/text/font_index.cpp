@@ -16,6 +16,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/text/read_fully.h"
 #include "platform/text/text_strings.h"
 
 namespace calligo::platform::detail {
@@ -186,14 +187,7 @@ std::optional<std::string> ReadIndexFile(int folder, const std::string& name, bo
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && OwnedByUsAlone(st) &&
       static_cast<size_t>(st.st_size) <= kMaxIndexBytes) {
     std::string text(static_cast<size_t>(st.st_size), '\0');
-    size_t got = 0;
-    while (got < text.size()) {
-      const ssize_t n = read(fd, text.data() + got, text.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
-    if (got == text.size()) out = std::move(text);
+    if (ReadFully(fd, text.data(), text.size()) == text.size()) out = std::move(text);
   }
   close(fd);
   return out;

@@ -18,6 +18,7 @@
 
 #include "platform/font.h"
 #include "platform/text/font_file_open.h"
+#include "platform/text/read_fully.h"
 #include "platform/text/text_strings.h"
 
 namespace calligo::platform::detail {
@@ -392,14 +393,7 @@ std::string ReadConfigurationFile(const std::string& path) {
   struct stat st{};
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxBytes) {
     text.resize(static_cast<size_t>(st.st_size));
-    size_t got = 0;
-    while (got < text.size()) {
-      const ssize_t n = read(fd, text.data() + got, text.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
-    text.resize(got);
+    text.resize(ReadFully(fd, text.data(), text.size()));
   }
   close(fd);
   return text;
