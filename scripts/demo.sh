@@ -90,7 +90,7 @@ script paragraph 'DejaVu Sans' 28 "$PARAGRAPH" -- --fit wrap:360x300 --align jus
 # The same code points in the forms of two languages, from one CJK font.
 script lang_ja 'Noto Sans CJK SC' 64 '直骨海' -- --lang ja -- --language=ja
 script lang_zh 'Noto Sans CJK SC' 64 '直骨海' -- --lang zh-Hans -- --language=zh-cn
-# A title card: a sentence fitted into a fixed canvas.
+# A title card: the sentence re-wrapped to the largest size that fits.
 render --text 'A title card picks the largest size at which the wrapped text fits' --whole-text \
   --font 'DejaVu Serif' --size 200 --face white --stroke '#1D2B53':12 --background '#3A6EA5' \
   --canvas 640x360 --fit --margin 30 -o "$OUT/examples/script_card.png"
