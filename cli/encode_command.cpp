@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include "client/stream_writer.h"
+#include "calligo/defaults.h"
 #include "calligo/request_json.h"
 #include "commands.h"
 #include "exit_codes.h"
@@ -34,10 +35,12 @@ int RunEncode(const std::vector<std::string>& args, std::ostream& out, std::ostr
     err << "calligo encode: cannot read " << Quoted(input) << ": " << failure.message << "\n";
     return failure.exitCode;
   }
-  client::Request request;
+  // A file means the same here as in `calligo render --request`: its fields
+  // over the defaults for people.
+  client::Request request = DefaultRequest();
   std::vector<std::string> notes;
   try {
-    ApplyRequestJson(*json, request, &notes);
+    ApplyRequestFile(*json, request, &notes);
   } catch (const RequestFormatError& e) {
     err << "calligo encode: " << input << ": " << e.what() << "\n";
     return kExitUsage;

@@ -170,6 +170,11 @@ int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
   }
 
+  // Warnings about what the picture cannot show: the in-process render gives
+  // them; the host's reply has no room for them, so they are found here.
+  const RenderWarnings warnings = c.inProcess ? outcome.warnings : CheckRequestCharacters(request);
+  for (const RenderWarning& w : warnings) err << "calligo render: warning: " << w.message << "\n";
+
   if (!c.rawPath.empty() && !outcome.reply.empty()) {
     if (const std::string why = WriteFile(c.rawPath, outcome.reply); !why.empty()) {
       err << "calligo render: --raw: cannot write " << Quoted(c.rawPath) << ": " << why << "\n";

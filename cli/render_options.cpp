@@ -176,8 +176,7 @@ const ValueOption kValueOptions[] = {
      [](std::string_view v, RenderCommand& c) { return ReadInt(v, "PX", 1, 65536, c.request.fontInfo.size); }},
 
     {"--face", "COLOR|none", "white", "Layers",
-     "fill of the letters (default black; with --request, the file's colour, else the request's initial "
-     "white); none leaves them unfilled",
+     "fill of the letters (default black); none leaves them unfilled",
      [](std::string_view v, RenderCommand& c) -> Result {
        auto& p = c.request.styleInfo.face.paint;
        if (v == "none") return p.enabled = 0, std::nullopt;
@@ -246,6 +245,15 @@ const ValueOption kValueOptions[] = {
     {"--chars-per-line", "N", "4", "Layout", "break a line after every N characters (0: no wrapping)",
      [](std::string_view v, RenderCommand& c) {
        return ReadInt(v, "N", 0, kIntMax, c.request.layoutInfo.charsPerLine);
+     }},
+    {"--wrap-at", "words|cells", "words", "Layout",
+     "where --chars-per-line and --fit wrap break lines without --whole-text: words keeps words whole "
+     "(line-break opportunities; a word longer than a line is broken), cells breaks after the last "
+     "character that fits (the default)",
+     [](std::string_view v, RenderCommand& c) -> Result {
+       if (v == "words") return c.request.extensions.wrapAt = records::kWrapAtOpportunities, std::nullopt;
+       if (v == "cells") return c.request.extensions.wrapAt = records::kWrapAtCells, std::nullopt;
+       return Bad(Quoted(v) + " is neither words nor cells");
      }},
     {"--align", "near|center|far|justify|distribute", "center", "Layout",
      "alignment of the lines (justify and distribute fill the longest line, or the box of --fit wrap)",
@@ -418,8 +426,8 @@ const char* const kRenderFooter =
     "(red, rebeccapurple, ...) or transparent; 0xAARRGGBB is the one alpha-first form.\n"
     "none switches a layer off. Angles are whole degrees, 0 pointing right, 90 down.\n"
     "Line breaks in the text, --text-file, --prefix and --suffix are sent as CR LF.\n"
-    "Options on the command line override the same fields of --request FILE.json; without\n"
-    "--request the letters are black, with it the file's (or the request's initial) values stand.\n"
+    "Options on the command line override the same fields of --request FILE.json, and the file\n"
+    "the defaults (black letters, no background, margin 25), as for batch lines and the library.\n"
     "-o FILE.png or FILE.webp (the name tells the format; --format for a name without one);\n"
     "-o - writes PNG to standard output. Messages always go to standard error.\n"
     "\n"
@@ -566,13 +574,11 @@ ParsedRender ParseRenderArguments(const std::vector<std::string>& args) {
                     "calligo render: --request: cannot read " + Quoted(requestFile) + ": " + failure.message);
     }
     try {
-      ApplyRequestJson(*json, command.request, &command.notes);
+      ApplyRequestFile(*json, command.request, &command.notes);
     } catch (const RequestFormatError& e) {
       return Refuse(std::move(parsed), kExitUsage, "calligo render: --request " + requestFile + ": " + e.what());
     }
     command.requestFile = requestFile;
-  } else {
-    command.request.styleInfo.face.paint.color = kCommandFaceColor;
   }
 
   if (positionalOption->count() > 0) {

@@ -9,19 +9,17 @@
 #include <string_view>
 #include <vector>
 
+#include "calligo/defaults.h"
 #include "canvas.h"
 #include "client/request.h"
 #include "output_format.h"
 
 namespace calligo::cli {
 
-// The face colour of a request built from options alone: black letters, as
-// other text renderers draw them. The request's own initial face is white;
-// a --request file keeps that and every other initial value it leaves out.
-inline constexpr uint32_t kCommandFaceColor = 0xFF000000;
-
 struct RenderCommand {
-  client::Request request;
+  // Starts at the defaults for people (calligo/defaults.h); a --request file,
+  // then the options, set fields over them.
+  client::Request request = DefaultRequest();
   std::string requestFile;  // --request, already applied to `request`
   std::string output;       // -o: a file, or "-" for standard output
   ImageFormat format = ImageFormat::Png;

@@ -79,7 +79,8 @@ RenderOutcome RenderInThisProcess(const RenderCommand& c, const client::Request&
   RenderOutcome outcome;
   const int64_t budget = std::min<int64_t>(c.maxPixels, kMaxPicturePixels);
   try {
-    if (const std::optional<client::Image> picture = RenderInProcess(request, budget)) {
+    if (const std::optional<client::Image> picture =
+            RenderInProcess(request, budget, &outcome.warnings)) {
       outcome.reply = ReplyBytes(*picture);
     }
   } catch (const RenderTimedOut& e) {

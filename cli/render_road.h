@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "calligo/library.h"
 #include "client/reply.h"
 #include "client/request.h"
 #include "exit_codes.h"
@@ -21,6 +22,9 @@ struct RenderOutcome {
   std::vector<uint8_t> reply;  // status, size, pixels and marker; empty: no reply
   int exitCode = kExitOk;
   std::string message;
+  // What the in-process render noticed and drew anyway; the host road has no
+  // room for warnings in its reply (the command checks those itself).
+  RenderWarnings warnings;
 };
 
 // `request` through the road `c` asks for, with the same pixel budget on

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "calligo/defaults.h"
 #include "calligo/library.h"
 #include "calligo/request_json.h"
 #include "client/render.h"
@@ -38,6 +39,14 @@ namespace {
 using calligo::client::Request;
 
 thread_local std::string lastError;
+// The warnings of the last render (or check) on this thread, one per line.
+thread_local std::string lastWarnings;
+
+void SetLastWarnings(const calligo::RenderWarnings& warnings) {
+  std::string lines;
+  for (const calligo::RenderWarning& w : warnings) lines += w.message + "\n";
+  lastWarnings = std::move(lines);
+}
 
 // A failure on its way out through the C boundary.
 struct Failure {
@@ -182,6 +191,8 @@ const char* calligo_version(void) { return "1.0.0"; }
 
 const char* calligo_last_error(void) { return lastError.c_str(); }
 
+const char* calligo_last_warnings(void) { return lastWarnings.c_str(); }
+
 const char* calligo_status_name(calligo_status status) {
   switch (status) {
     case CALLIGO_OK: return "CALLIGO_OK";
@@ -201,7 +212,13 @@ const char* calligo_status_name(calligo_status status) {
 
 void calligo_free(void* memory) { std::free(memory); }
 
-calligo_request* calligo_request_new(void) { return new (std::nothrow) calligo_request(); }
+calligo_request* calligo_request_new(void) {
+  try {
+    return new calligo_request{calligo::DefaultRequest()};
+  } catch (...) {
+    return nullptr;
+  }
+}
 
 calligo_request* calligo_request_copy(const calligo_request* request) {
   if (!request) return nullptr;
@@ -279,7 +296,11 @@ calligo_status calligo_render(const calligo_request* request, calligo_pixel_form
     Require(request != nullptr, "the request is NULL");
     Require(image != nullptr, "the place for the image is NULL");
     RequireFormat(format);
-    const std::optional<calligo::client::Image> rendered = calligo::RenderInProcess(request->request);
+    lastWarnings.clear();
+    calligo::RenderWarnings warnings;
+    const std::optional<calligo::client::Image> rendered =
+        calligo::RenderInProcess(request->request, calligo::kMaxPicturePixels, &warnings);
+    SetLastWarnings(warnings);
     if (!rendered) {
       return Fail(CALLIGO_ERROR_NO_PICTURE,
                   "the request gave no picture. Likely causes:\n" +
@@ -298,6 +319,7 @@ calligo_status calligo_render_with_host(const calligo_request* request,
     Require(request != nullptr, "the request is NULL");
     Require(image != nullptr, "the place for the image is NULL");
     RequireFormat(format);
+    lastWarnings.clear();
     calligo::client::HostOptions host;
     std::string tried;
     const bool named = options && options->host_path && *options->host_path;
@@ -327,6 +349,15 @@ calligo_status calligo_render_with_host(const calligo_request* request,
       case HostFailure::NoReply: return Fail(CALLIGO_ERROR_NO_PICTURE, result.message);
     }
     *image = MakeImage(result->width, result->height, result->pixels.data(), format);
+    return CALLIGO_OK;
+  });
+}
+
+calligo_status calligo_request_check(const calligo_request* request) {
+  return Guarded([&] {
+    Require(request != nullptr, "the request is NULL");
+    lastWarnings.clear();
+    SetLastWarnings(calligo::CheckRequestCharacters(request->request));
     return CALLIGO_OK;
   });
 }

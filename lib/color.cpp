@@ -392,4 +392,15 @@ std::string FormatColor(uint32_t argb) {
   return buffer;
 }
 
+std::string FormatCssColor(uint32_t argb) {
+  char buffer[16];
+  const uint32_t alpha = argb >> 24;
+  if (alpha == 0xFF) {
+    std::snprintf(buffer, sizeof buffer, "#%06X", argb & 0xFFFFFFu);
+  } else {
+    std::snprintf(buffer, sizeof buffer, "#%06X%02X", argb & 0xFFFFFFu, alpha);
+  }
+  return buffer;
+}
+
 }  // namespace calligo

@@ -12,6 +12,8 @@
 #include "client/stream_writer.h"
 #include "platform/checked.h"
 #include "platform/deadline.h"
+#include "platform/font.h"
+#include "platform/platform.h"
 #include "renderer_lock.h"
 #include "request/code_page.h"
 #include "request/request_records.h"
@@ -64,26 +66,54 @@ std::timed_mutex& RendererLock() {
 
 double RenderTimeLimitSeconds() { return platform::TimeLimitFromEnvironment(); }
 
-std::optional<client::Image> RenderInProcess(const client::Request& request, int64_t maxPixels) {
-  // The records own copies of everything: the caller's request is not looked
-  // at again. They outlive the engine, which the road makes and releases.
+namespace {
+
+// The host's records of `request`: copies of everything, so the caller's
+// request is not looked at again.
+RequestRecords RecordsOf(const client::Request& request) {
   RequestRecords records;
   RecordCopier copier(request.charWidth);
   records::VisitRequest(copier, request, records);
   records.extensions = request.extensions;  // behind the fields, as the trailer is behind the suffix
   SyncBlurEffects(records);
+  return records;
+}
+
+}  // namespace
+
+std::optional<client::Image> RenderInProcess(const client::Request& request, int64_t maxPixels,
+                                             RenderWarnings* warnings) {
+  if (warnings != nullptr) warnings->clear();
+  // The records outlive the engine, which the road makes and releases.
+  const RequestRecords records = RecordsOf(request);
   try {
     // The time limit runs from the call, waiting for the lock included.
     const platform::DeadlineScope deadline(platform::TimeLimitFromEnvironment());
     std::unique_lock lock(RendererLock(), std::defer_lock);
     while (!lock.try_lock_for(std::chrono::milliseconds(20))) platform::CheckDeadline();
-    std::optional<client::Image> picture = PaintRecords(records, maxPixels);
+    std::optional<client::Image> picture = PaintRecords(records, maxPixels, warnings);
     // A helper's job the deadline stopped may have left the picture short.
     platform::CheckDeadline();
     return picture;
   } catch (const platform::DeadlinePassed& e) {
     throw RenderTimedOut(e.what());
   }
+}
+
+RenderWarnings CheckRequestCharacters(const client::Request& request) {
+  const RequestRecords records = RecordsOf(request);
+  const std::u16string text = records.prefix + records.text + records.suffix;
+  std::lock_guard lock(RendererLock());
+  platform::Startup();
+  platform::FontFamily family = platform::FontFamily::FromName(records.fontInfo.faceName);
+  if (!family.IsValid()) family = platform::FontFamily::FromName(records::kDefaultFaceName);
+  int32_t style = platform::FontStyleRegular;
+  if (records.fontInfo.bold != 0) style |= platform::FontStyleBold;
+  if (records.fontInfo.italic != 0) style |= platform::FontStyleItalic;
+  RenderWarnings warnings;
+  AddMissingGlyphWarnings(platform::CharactersWithoutGlyph(text, family, style), family.Name(),
+                          warnings);
+  return warnings;
 }
 
 }  // namespace calligo

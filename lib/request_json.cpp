@@ -127,12 +127,21 @@ std::optional<int64_t> WholeNumber(const Json& v) {
   return std::nullopt;
 }
 
+// How a document spells "#" with eight hex digits. Every other colour form
+// reads the same in every format.
+enum class HashOrder {
+  kCss,                 // #RRGGBBAA, alpha last: format 2, and everything that is not a document
+  kAlphaFirst,          // #AARRGGBB: a document that declares format 1
+  kAlphaFirstWithNote,  // #AARRGGBB and a note: a request file that declares no format
+};
+
 // One JSON value read as a field of each kind, `path` naming the field in
 // messages. Request documents and the C API's one-field setters share these
 // rules.
 struct ValueRules {
   const std::string& path;
   std::vector<std::string>* notes;
+  HashOrder hashOrder = HashOrder::kCss;
 
   void Int(const Json& v, int32_t& field) const {
     const std::optional<int64_t> n = WholeNumber(v);
@@ -151,15 +160,15 @@ struct ValueRules {
   void Color(const Json& v, uint32_t& field) const {
     if (!v.is_string()) return UInt(v, field);
     const std::string text = v.get<std::string>();
-    if (text.size() == 9 && text[0] == '#' && IsHex(std::string_view(text).substr(1))) {
-      // Request files have always carried colours as #AARRGGBB, alpha
-      // first (older `calligo decode` wrote every colour so); they keep
-      // that meaning here, and a note says how to write it unambiguously.
+    if (hashOrder != HashOrder::kCss && text.size() == 9 && text[0] == '#' &&
+        IsHex(std::string_view(text).substr(1))) {
       const uint32_t argb = static_cast<uint32_t>(std::stoul(text.substr(1), nullptr, 16));
-      if (notes) {
-        notes->push_back(path + ": \"" + text + "\" is read alpha first, as request files always " +
-                         "meant it; write \"" + FormatColor(argb) + "\" for the same colour (or a CSS form, " +
-                         "e.g. #RRGGBBAA as on the command line)");
+      if (notes && hashOrder == HashOrder::kAlphaFirstWithNote) {
+        notes->push_back(path + ": \"" + text + "\" is read alpha first (" + FormatColor(argb) +
+                         "), as files without \"format\" were written; in CSS, as everywhere else, this colour is \"" +
+                         FormatCssColor(argb) + "\": write that and declare \"format\": " +
+                         std::to_string(kRequestJsonFormat) + " (or write \"" + FormatColor(argb) +
+                         "\"). The next version reads files without \"format\" as CSS");
       }
       field = argb;
       return;
@@ -243,8 +252,8 @@ void ReadCharWidth(const Json& v, client::CharWidth& width) {
 
 class JsonReader {
  public:
-  JsonReader(const Json& in, std::string path, std::vector<std::string>* notes)
-      : in_(in), path_(std::move(path)), notes_(notes) {
+  JsonReader(const Json& in, std::string path, std::vector<std::string>* notes, HashOrder hashOrder)
+      : in_(in), path_(std::move(path)), notes_(notes), hashOrder_(hashOrder) {
     if (!in_.is_object()) Fail(path_, "expected an object {...}, got " + Shown(in_));
   }
 
@@ -266,7 +275,7 @@ class JsonReader {
   void Enum(const char* name, int32_t& field, std::span<const std::string_view> names) {
     if (const Json* v = Find(name)) {
       const std::string path = Join(path_, name);
-      ValueRules{path, notes_}.Enum(*v, field, names);
+      ValueRules{path, notes_, hashOrder_}.Enum(*v, field, names);
     }
   }
   // The box in the record's units of 10 pixels, or in pixels; not both.
@@ -286,7 +295,7 @@ class JsonReader {
     if (!v->is_array()) Fail(path, "expected a list of colour stops [{...}, ...], got " + Shown(*v));
     stops.clear();
     for (size_t i = 0; i < v->size(); ++i) {
-      JsonReader reader((*v)[i], path + "[" + std::to_string(i) + "]", notes_);
+      JsonReader reader((*v)[i], path + "[" + std::to_string(i) + "]", notes_, hashOrder_);
       client::ColorStop stop;
       VisitColorStop(reader, stop);
       reader.CheckAllKnown();
@@ -295,7 +304,7 @@ class JsonReader {
   }
   void Object(const char* name, const std::function<void(JsonReader&)>& fill) {
     if (const Json* v = Find(name)) {
-      JsonReader reader(*v, Join(path_, name), notes_);
+      JsonReader reader(*v, Join(path_, name), notes_, hashOrder_);
       fill(reader);
       reader.CheckAllKnown();
     }
@@ -308,7 +317,7 @@ class JsonReader {
   void Read(const char* name, void (ValueRules::*rule)(const Json&, Field&) const, Field& field) {
     if (const Json* v = Find(name)) {
       const std::string path = Join(path_, name);
-      (ValueRules{path, notes_}.*rule)(*v, field);
+      (ValueRules{path, notes_, hashOrder_}.*rule)(*v, field);
     }
   }
 
@@ -321,6 +330,7 @@ class JsonReader {
   const Json& in_;
   std::string path_;
   std::vector<std::string>* notes_;
+  HashOrder hashOrder_;
   std::set<std::string> known_;
 };
 
@@ -494,29 +504,62 @@ bool NestedDeeperThan(std::string_view json, int limit) {
 
 std::string RequestToJson(const client::Request& request) {
   Json out = Json::object();
+  out["format"] = kRequestJsonFormat;
   out["charWidth"] = request.charWidth == client::CharWidth::Wide ? "wide" : "narrow";
   JsonWriter writer(out);
   VisitRequest(writer, request);
   return out.dump(2) + "\n";
 }
 
-void ApplyRequestJson(std::string_view json, client::Request& request, std::vector<std::string>* notes) {
+namespace {
+
+Json ParseDocument(std::string_view json) {
   if (NestedTooDeep(json)) {
     throw RequestFormatError("nested more than " + std::to_string(kMaxNesting) + " levels deep");
   }
-  Json document;
   try {
-    document = Json::parse(json.begin(), json.end());
+    return Json::parse(json.begin(), json.end());
   } catch (const Json::parse_error& e) {
     // nlohmann's message already names the line and column.
     std::string what = e.what();
     const size_t detail = what.find("] ");
     throw RequestFormatError("not valid JSON: " + (detail == std::string::npos ? what : what.substr(detail + 2)));
   }
-  JsonReader reader(document, "", notes);
+}
+
+// The document's "format" member decides how "#" with eight digits reads;
+// `undeclared` is the reading of a document without one.
+void ApplyDocument(std::string_view json, client::Request& request, std::vector<std::string>* notes,
+                   HashOrder undeclared) {
+  const Json document = ParseDocument(json);
+  if (!document.is_object()) Fail("", "expected an object {...}, got " + Shown(document));
+  HashOrder hashOrder = undeclared;
+  if (const auto format = document.find("format"); format != document.end()) {
+    const std::optional<int64_t> n = WholeNumber(*format);
+    if (n == 1) {
+      hashOrder = HashOrder::kAlphaFirst;
+    } else if (n == kRequestJsonFormat) {
+      hashOrder = HashOrder::kCss;
+    } else {
+      Fail("format", "expected 2 (colours as CSS writes them, what this version writes) or 1 (\"#\" with "
+                     "eight digits read alpha first, as version 1.0 wrote files), got " + Shown(*format));
+    }
+  }
+  JsonReader reader(document, "", notes, hashOrder);
+  reader.Extra("format");
   if (const Json* width = reader.Extra("charWidth")) ReadCharWidth(*width, request.charWidth);
   VisitRequest(reader, request);
   reader.CheckAllKnown();
+}
+
+}  // namespace
+
+void ApplyRequestJson(std::string_view json, client::Request& request, std::vector<std::string>* notes) {
+  ApplyDocument(json, request, notes, HashOrder::kCss);
+}
+
+void ApplyRequestFile(std::string_view json, client::Request& request, std::vector<std::string>* notes) {
+  ApplyDocument(json, request, notes, HashOrder::kAlphaFirstWithNote);
 }
 
 void SetRequestField(client::Request& request, std::string_view name, const FieldValue& value) {

@@ -42,6 +42,8 @@ _calligo() {
           mapfile -t COMPREPLY < <(compgen -W "png webp" -- "$cur"); return ;;
         --stretch)
           mapfile -t COMPREPLY < <(compgen -W "auto width height none" -- "$cur"); return ;;
+        --wrap-at)
+          mapfile -t COMPREPLY < <(compgen -W "words cells" -- "$cur"); return ;;
         --fit)
           mapfile -t COMPREPLY < <(compgen -W "scale: wrap: canvas" -- "$cur")
           compopt -o nospace 2>/dev/null

@@ -46,10 +46,27 @@
  *   gradientType, width, stops, and the layer's own fields (face: label,
  *   hollow, repeat, angle ...; shadow: angle, blur.radius ...),
  *   "layoutInfo.<field>" (charsPerLine, fitMode, margin, boxWidth, vertical,
- *   finalBlur.radius ...). Every field starts at its initial value; a field
- *   you do not set keeps it. Colours are 0xAARRGGBB numbers or strings in the
- *   forms "#RRGGBB", "#AARRGGBB", "0xAARRGGBB", "#RGB" or a CSS colour name.
- *   Strings are UTF-8.
+ *   finalBlur.radius ...). Every field starts at its default (DEFAULTS); a
+ *   field you do not set keeps it. Strings are UTF-8.
+ *
+ * COLOURS
+ *   One rule, as on the command line and in Python: strings as CSS writes
+ *   them, "#RGB", "#RGBA", "#RRGGBB", "#RRGGBBAA" (alpha last: "#FF000080" is
+ *   half-transparent red), "rgb(255,0,0)", "rgba(255,0,0,0.5)",
+ *   "hsl(120,100%,25%)", a CSS colour name ("red") or "transparent"; and
+ *   "0xAARRGGBB" or a number 0xAARRGGBB, the one alpha-first form. A JSON
+ *   document may declare "format": 1 to have "#" with eight digits read alpha
+ *   first, as version 1.0 read it; calligo_request_to_json writes "format": 2
+ *   (CSS) and every colour as "0xAARRGGBB".
+ *
+ * DEFAULTS
+ *   A request starts where a person expects, the same in the calligo command,
+ *   its batch lines and Python: black letters (face enabled, 0xFF000000), no
+ *   background (pixels that no layer paints stay transparent), margin 25
+ *   pixels; every other field at the request format's initial value
+ *   (docs/request-format.md: font "黑体" at 100 px, stroke, outer stroke and
+ *   shadow off). The request stream has no defaults of its own: it carries
+ *   every field, and calligo-host reads it as the format describes.
  *
  * ERRORS
  *   Every function that can fail returns a calligo_status. CALLIGO_OK (0) is
@@ -58,6 +75,14 @@
  *   The message says what went wrong in words a person can act on: the field
  *   and the value for a bad request, the likely causes when no picture came
  *   out, the path and the system's reason when the host could not be started.
+ *
+ * WARNINGS
+ *   A render that makes its picture but not all the request asked for (a
+ *   character no installed font can draw, drawn as the font's missing-glyph
+ *   mark or not at all) returns CALLIGO_OK and leaves one line per warning
+ *   for the calling thread, read with calligo_last_warnings(). The host road
+ *   has no room for them in its reply; calligo_request_check() finds the
+ *   character warnings in this process without rendering.
  *
  * MEMORY
  *   Objects the library returns (calligo_request, calligo_image, strings and
@@ -149,6 +174,17 @@ typedef enum calligo_status {
  * next failing call on the same thread. Never NULL. */
 CALLIGO_API const char* calligo_last_error(void);
 
+/* The warnings of the last calligo_render, calligo_render_with_host or
+ * calligo_request_check on this thread: NUL-terminated UTF-8, one warning per
+ * line, each line ending in '\n'; "" when it noticed nothing (and always after
+ * calligo_render_with_host, whose host cannot report them). A line names what
+ * is not as asked and why, e.g.
+ *   no font has U+1F44D "👍" (tried "DejaVu Sans" and its fallback fonts); ...
+ * Owned by the library; valid until the next of those calls on the same
+ * thread. Never NULL. A call that fails leaves "" (or what it found before
+ * failing). */
+CALLIGO_API const char* calligo_last_warnings(void);
+
 /* A fixed name for a status, "CALLIGO_ERROR_BAD_REQUEST" etc. Static. */
 CALLIGO_API const char* calligo_status_name(calligo_status status);
 
@@ -159,9 +195,9 @@ CALLIGO_API void calligo_free(void* memory);
 
 typedef struct calligo_request calligo_request;
 
-/* A new request with every field at its initial value (empty text, font
- * "黑体" at 100 px, white face, margin 25). NULL only when memory ran out.
- * Free with calligo_request_free. */
+/* A new request at the defaults (DEFAULTS above: empty text, font "黑体" at
+ * 100 px, black face, no background, margin 25). NULL only when memory ran
+ * out. Free with calligo_request_free. */
 CALLIGO_API calligo_request* calligo_request_new(void);
 
 /* An independent copy; NULL when `request` is NULL or memory ran out. */
@@ -172,14 +208,16 @@ CALLIGO_API void calligo_request_free(calligo_request* request);
 
 /* Sets the fields the JSON document names, in the form `calligo render
  * --request` reads: {"text": ..., "fontInfo": {...}, "styleInfo": {...},
- * "layoutInfo": {...}, "prefix": ..., "suffix": ..., "charWidth": "wide"}.
- * Fields it leaves out keep their values. On any error nothing is changed:
+ * "layoutInfo": {...}, "prefix": ..., "suffix": ..., "charWidth": "wide",
+ * "format": 2}. Fields it leaves out keep their values. Colours as in COLOURS:
+ * a document without "format" reads them as CSS. On any error nothing is changed:
  * CALLIGO_ERROR_BAD_REQUEST names the field (or line and column of a syntax
  * error). `json` is NUL-terminated UTF-8. */
 CALLIGO_API calligo_status calligo_request_set_json(calligo_request* request, const char* json);
 
 /* Set one field by its dotted name (FIELDS above). set_string takes UTF-8 and
- * serves strings and colour fields ("red", "0x80000000", "rgba(0,0,0,0.5)"); set_int serves whole
+ * serves strings and colour fields ("red", "#00000080", "0x80000000",
+ * "rgba(0,0,0,0.5)": COLOURS above); set_int serves whole
  * numbers and colours as 0xAARRGGBB; set_float serves float fields (and whole
  * numbers when the value is whole). CALLIGO_ERROR_BAD_REQUEST for an unknown
  * name or a value of the wrong kind or range; the request is then unchanged. */
@@ -267,6 +305,13 @@ CALLIGO_API calligo_status calligo_render_with_host(const calligo_request* reque
                                                     const calligo_host_options* options,
                                                     calligo_pixel_format format,
                                                     calligo_image** image);
+
+/* The warnings a render of `request` would give about its characters (a
+ * character that neither the font nor any fallback font has), found in this
+ * process without rendering, for callers of calligo_render_with_host: read
+ * them with calligo_last_warnings(). Loads the fonts on its first call, as
+ * calligo_render does. Errors: CALLIGO_ERROR_INVALID_ARGUMENT (NULL). */
+CALLIGO_API calligo_status calligo_request_check(const calligo_request* request);
 
 /* The path calligo_render_with_host uses when options give none, as a
  * NUL-terminated string to free with calligo_free (NULL out of memory). */

@@ -24,4 +24,8 @@ std::optional<uint32_t> ParseColor(std::string_view text);
 // back the same everywhere.
 std::string FormatColor(uint32_t argb);
 
+// The same colour as CSS writes it: "#RRGGBB" when opaque, else "#RRGGBBAA"
+// (alpha last), upper-case hex digits.
+std::string FormatCssColor(uint32_t argb);
+
 }  // namespace calligo

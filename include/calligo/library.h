@@ -20,6 +20,22 @@ namespace calligo {
 // The largest picture any road paints, in pixels (2^28).
 inline constexpr int64_t kMaxPicturePixels = int64_t{1} << 28;
 
+// Something a render noticed and drew anyway, for the caller to pass on:
+// the picture is made, but it is not all the request asked for.
+struct RenderWarning {
+  // A fixed word for programs: "missing-glyph" (a character no installed
+  // font can draw; the picture shows the font's missing-glyph mark, or
+  // nothing, in its place).
+  std::string kind;
+  // One line for a person, UTF-8, without a line break: what and why, e.g.
+  // `no font has U+1F44D "👍" (tried "DejaVu Sans" and its fallback fonts)...`.
+  std::string message;
+  bool operator==(const RenderWarning&) const = default;
+};
+using RenderWarnings = std::vector<RenderWarning>;
+
+inline constexpr std::string_view kWarningMissingGlyph = "missing-glyph";
+
 // Renders `request` in this process: the picture the host would reply,
 // straight 0xAARRGGBB rows top down, without the reply's end marker. nullopt
 // when it gives no picture: no area, more than `maxPixels` pixels, or memory
@@ -30,8 +46,20 @@ inline constexpr int64_t kMaxPicturePixels = int64_t{1} << 28;
 // The work is bounded by CALLIGO_TIME_LIMIT (seconds, default 60, read at
 // every call), counted from the call, waiting for another thread's render
 // included: past it the render stops and RenderTimedOut is thrown.
+//
+// `warnings`, when given, is replaced by what the render noticed (empty when
+// nothing), picture or not; everything the library works out for a render
+// adds its warnings there, one RenderWarning each, in the order found.
 std::optional<client::Image> RenderInProcess(const client::Request& request,
-                                             int64_t maxPixels = kMaxPicturePixels);
+                                             int64_t maxPixels = kMaxPicturePixels,
+                                             RenderWarnings* warnings = nullptr);
+
+// The warnings a render of `request` would give about its characters (the
+// missing-glyph ones), found without rendering: the text, prefix and suffix
+// against the fonts this process finds, as the host finds them. For renders
+// through calligo-host, whose reply has no room for warnings. Loads the fonts
+// on its first call, as a render does; takes turns with renders.
+RenderWarnings CheckRequestCharacters(const client::Request& request);
 
 // The time limit CALLIGO_TIME_LIMIT sets now, in seconds, read as the host
 // reads it (60 when unset or not a positive number).

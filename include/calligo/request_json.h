@@ -2,19 +2,26 @@
 // The request as JSON, for `--request FILE.json`, `calligo encode` and
 // `calligo decode`. Field names are the records' own:
 //
-//   { "charWidth": "wide",            // or "narrow": 8-bit strings in CALLIGO_CODEPAGE
+//   { "format": 2,                     // how colours are spelled (below)
+//     "charWidth": "wide",            // or "narrow": 8-bit strings in CALLIGO_CODEPAGE
 //     "text": "...", "prefix": "", "suffix": "",
 //     "fontInfo":   { "faceName": "黑体", "size": 100, "italic": 0, "bold": 0 },
 //     "styleInfo":  { "background": {...}, "face": {...}, "stroke": {...},
 //                     "outerStroke": {..., "blur": {...}}, "shadow": {..., "blur": {...}} },
 //     "layoutInfo": { "charsPerLine": 0, ..., "finalBlur": {...}, "margin": 25 } }
 //
-// Every field is optional and keeps the record's initial value when left
-// out; an unknown name is an error, so a typo never passes unnoticed.
-// Colours are strings in any form ParseColor takes, or numbers; "#" with
-// eight hex digits keeps the alpha-first meaning request files always gave
-// it, and the writer uses "0xAARRGGBB". The enumerated layout fields
-// (alignment, fitMode, stretchMode) take their names or numbers; the box is
+// Every field is optional and keeps the value the request had (the defaults
+// table, calligo/defaults.h, for a request a person starts) when left out; an
+// unknown name is an error, so a typo never passes unnoticed.
+// Colours are strings in any form ParseColor takes, or numbers. "format"
+// says how the document spells "#" with eight hex digits: 2 (what the writer
+// puts first) reads it as CSS does, alpha last, as every other door reads
+// it; 1 reads it alpha first, as version 1.0 wrote files. A document without
+// "format" is read as format 2, except a request file a person names
+// (ApplyRequestFile), which is read as format 1 with a note for each such
+// colour, for this version. The writer spells colours "0xAARRGGBB", which
+// reads the same in every format. The enumerated layout fields (alignment,
+// fitMode, stretchMode) take their names or numbers; the box is
 // boxWidth/boxHeight in units of 10 pixels or boxWidthPx/boxHeightPx in
 // pixels.
 // Floats that are not finite are written "nan", "inf" or "-inf". A string
@@ -43,14 +50,23 @@ class RequestFormatError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The whole request, every field present, two-space indented.
+// The format of the documents RequestToJson writes (the "format" member).
+inline constexpr int kRequestJsonFormat = 2;
+
+// The whole request, every field present, "format" first, two-space indented.
 std::string RequestToJson(const client::Request& request);
 
-// Sets the fields the document names; throws RequestFormatError. `notes`,
-// when given, receives a remark for each value read in a meaning a person
-// might not expect (a colour written #AARRGGBB), to show on standard error.
+// Sets the fields the document names; throws RequestFormatError. A document
+// without "format" reads colours as every other door does (CSS). `notes`,
+// when given, receives remarks to show a person on standard error.
 void ApplyRequestJson(std::string_view json, client::Request& request,
                       std::vector<std::string>* notes = nullptr);
+
+// The same for a request file a person names (`--request`, `calligo
+// encode`): a file without "format" may come from version 1.0, so "#" with
+// eight digits reads alpha first there, with a note in `notes` naming the
+// field and the CSS spelling of the same colour.
+void ApplyRequestFile(std::string_view json, client::Request& request, std::vector<std::string>* notes);
 
 // Reads a request stream field by field as the host does; throws
 // RequestFormatError naming the field where the bytes ran out.

@@ -12,6 +12,11 @@ installed). Keyword arguments cover the common style; `request=` takes any
 field of the request in its JSON form (docs/request-format.md), e.g.
 request={"layoutInfo": {"vertical": 1}}.
 
+Colours are read as everywhere in Calligo: as CSS writes them ("red",
+"#FF000080" is half-transparent red, "rgba(255,0,0,0.5)", ...), or as the
+number 0xAARRGGBB, the one alpha-first form. A request starts at the defaults
+for people (black letters, no background, margin 25), as on the command line.
+
 This package is plain Python over the C library libcalligo (ctypes). It finds
 the library through $CALLIGO_LIBRARY, then the installed tree it came with,
 then the system's library path. By default a picture is rendered inside this
@@ -31,10 +36,11 @@ import json
 import math
 import os
 import struct
+import warnings
 import zlib
 from typing import NamedTuple, Optional
 
-__all__ = ["render", "Picture", "Request", "Error", "version", "default_host_path"]
+__all__ = ["render", "Picture", "Request", "Error", "RenderWarning", "version", "default_host_path"]
 
 _STATUS_NAMES = {
     1: "INVALID_ARGUMENT",
@@ -52,6 +58,8 @@ _PIXELS_RGBA = 1
 # calligo_host_options.timeout_ms is a 32-bit count of milliseconds.
 _LONGEST_TIMEOUT_MS = 2**31 - 1
 _INT64_MAX = 2**63 - 1
+# The JSON form's "format": colours as CSS writes them (see Request.update).
+_JSON_FORMAT = 2
 
 
 class Error(Exception):
@@ -62,6 +70,12 @@ class Error(Exception):
         self.status = status
         self.code = _STATUS_NAMES.get(status, "UNKNOWN")
         super().__init__(message)
+
+
+class RenderWarning(UserWarning):
+    """A picture was made, but not all the request asked for: a character
+    no installed font can draw, for example. Issued with warnings.warn, one
+    per thing noticed; the message says what and why."""
 
 
 class _Image(ctypes.Structure):
@@ -113,6 +127,8 @@ def _load():
     sig = {
         "calligo_version": (ctypes.c_char_p, []),
         "calligo_last_error": (ctypes.c_char_p, []),
+        "calligo_last_warnings": (ctypes.c_char_p, []),
+        "calligo_request_check": (ctypes.c_int, [req]),
         "calligo_free": (None, [ctypes.c_void_p]),
         "calligo_request_new": (req, []),
         "calligo_request_free": (None, [req]),
@@ -139,6 +155,13 @@ _lib = _load()
 def _check(status):
     if status != 0:
         raise Error(status, _lib.calligo_last_error().decode("utf-8", "replace"))
+
+
+def _warn_last(stacklevel):
+    """Issues the last render's (or check's) warnings as RenderWarnings,
+    `stacklevel` frames above the caller of this function."""
+    for line in _lib.calligo_last_warnings().decode("utf-8", "replace").splitlines():
+        warnings.warn(line, RenderWarning, stacklevel=stacklevel + 2)
 
 
 def _take_string(pointer):
@@ -185,7 +208,8 @@ def _number(name, value):
 
 
 def _colour(name, value):
-    """A colour: a string ("red", "#FF0000") or a number 0xAARRGGBB."""
+    """A colour: a string as CSS writes it ("red", "#FF000080") or a number
+    0xAARRGGBB."""
     if isinstance(value, str):
         return _text(name, value)
     if isinstance(value, bool) or not isinstance(value, int):
@@ -305,6 +329,7 @@ class Picture(NamedTuple):
 
 class Request:
     """A request being built: fields set from dicts in the request's JSON form.
+    It starts at the defaults for people (black letters, no background).
     Usually `render` builds one for you."""
 
     def __init__(self, fields=None):
@@ -321,11 +346,17 @@ class Request:
 
     def update(self, fields):
         """Sets the fields named in `fields` (a dict, or a JSON string); the
-        others keep their values. Raises Error("BAD_REQUEST") naming the field."""
+        others keep their values. Raises Error("BAD_REQUEST") naming the field.
+        A dict's colours are CSS ("#RRGGBBAA" alpha last) unless it declares
+        another "format"; a JSON string is read as the library reads any
+        document (its own "format" decides)."""
         if isinstance(fields, str):
             text = _text("fields", fields)
         elif isinstance(fields, dict):
-            text = json.dumps(_json_value("fields", fields), ensure_ascii=False)
+            _json_value("fields", fields)
+            if "format" not in fields:
+                fields = {"format": _JSON_FORMAT, **fields}
+            text = json.dumps(fields, ensure_ascii=False)
         else:
             raise TypeError(f"fields: expected a dict or a JSON string, got {type(fields).__name__}")
         _check(_lib.calligo_request_set_json(self._handle, text.encode("utf-8")))
@@ -351,7 +382,16 @@ class Request:
         """Renders the request: a Picture. host=True runs calligo-host
         (host_path: its path; timeout: seconds; max_pixels: the largest
         picture the shared block holds). Without the host, the render stops
-        past CALLIGO_TIME_LIMIT seconds (Error "TIMED_OUT")."""
+        past CALLIGO_TIME_LIMIT seconds (Error "TIMED_OUT").
+
+        What the picture could not show as asked (a character no installed
+        font has) is issued as a calligo.RenderWarning through the warnings
+        module, on both roads: the host's are found in this process."""
+        return self._render(host, host_path, timeout, max_pixels)
+
+    def _render(self, host, host_path, timeout, max_pixels):
+        # Called straight from the function the caller called, so the
+        # warnings point at the caller's line.
         options = _HostOptions(_host_path(host_path), _timeout_ms(timeout), _max_pixels(max_pixels))
         image = ctypes.POINTER(_Image)()
         if host:
@@ -360,6 +400,9 @@ class Request:
         else:
             _check(_lib.calligo_render(self._handle, _PIXELS_RGBA, ctypes.byref(image)))
         try:
+            if host:
+                _check(_lib.calligo_request_check(self._handle))
+            _warn_last(2)
             img = image.contents
             pixels = ctypes.string_at(img.pixels, img.stride * img.height)
             return Picture(img.width, img.height, pixels)
@@ -379,15 +422,6 @@ def _blur(name, radius):
     return None if radius is None else {"radius": _number(name + " blur radius", radius)}
 
 
-def _merge(into, fields):
-    for key, value in fields.items():
-        if isinstance(value, dict) and isinstance(into.get(key), dict):
-            _merge(into[key], value)
-        else:
-            into[key] = value
-    return into
-
-
 def render(text=None, *, font=None, size=None, bold=None, italic=None,
            face=None, stroke=None, outer_stroke=None, shadow=None, background=None,
            margin=None, vertical=None, request=None,
@@ -395,15 +429,17 @@ def render(text=None, *, font=None, size=None, bold=None, italic=None,
     """Renders `text` and returns a Picture (width, height, RGBA bytes).
 
     font, size, bold, italic: the font (family name, em size in pixels).
-    face: the text's colour ("red", "#FF0000", 0xFFFF0000), or False for no fill.
+    face: the text's colour ("red", "#FF000080", 0xFFFF0000; default black),
+          or False for no fill.
     stroke: colour or (colour, width); width in 1/300 of the size (20 = 6.7 px at 100).
     outer_stroke: (colour, width[, softness]): a second, wider stroke behind.
     shadow: (colour, distance[, angle in degrees[, blur radius]]), distance as width.
-    background: colour of the whole picture.
+    background: colour of the whole picture (default none: transparent).
     margin: pixels added around the text (default 25).
     vertical: True for top-to-bottom columns.
     request: a dict of further fields in the request's JSON form; keyword
-             arguments above win over it.
+             arguments above win over it, and their colours are CSS whatever
+             "format" the dict declares.
     host, host_path, timeout, max_pixels: see Request.render.
     """
     fields = {} if text is None else {"text": _text("text", text)}
@@ -450,10 +486,10 @@ def render(text=None, *, font=None, size=None, bold=None, italic=None,
         fields["layoutInfo"] = layout
     if request is not None and not isinstance(request, dict):
         raise TypeError(f"request: expected a dict of fields, got {type(request).__name__}")
-    merged = _merge(json.loads(json.dumps(_json_value("request", request))) if request else {},
-                    fields)
-    return Request(merged).render(host=host, host_path=host_path, timeout=timeout,
-                                  max_pixels=max_pixels)
+    # The request's own fields first, read in its "format"; the keywords over
+    # them, in this version's.
+    built = Request(_json_value("request", request) if request else None)
+    return built.update(fields)._render(host, host_path, timeout, max_pixels)
 
 
 from .cluster import Rendered, RenderManyError, render_many  # noqa: E402  (many pictures, here or on a cluster)

@@ -1,4 +1,5 @@
 #include "engine/arrange.h"
+#include "engine/word_wrap.h"
 
 #include <algorithm>
 #include <optional>
@@ -179,7 +180,7 @@ void ArrangeFar(CharBoxList& boxes, std::u16string_view text, RectF& bounds, siz
 }
 
 void ArrangeJustify(CharBoxList& boxes, std::u16string_view text, std::u16string_view sourceText,
-                    RectF& bounds, size_t n, const LayoutInfo& layout) {
+                    RectF& bounds, size_t n, const LayoutInfo& layout, bool wrapDropsSpaces) {
   n = std::min({n, boxes.size(), text.size()});
   ArrangeNear(boxes, bounds, n, layout);
   const float frame = FrameLength(bounds, layout);
@@ -190,8 +191,12 @@ void ArrangeJustify(CharBoxList& boxes, std::u16string_view text, std::u16string
   std::vector<Line> lines(1);
   size_t j = 0;
   for (size_t k = 0; k < n; ++k) {
-    const char16_t f = j < sourceText.size() ? sourceText[j] : u'\0';
+    char16_t f = j < sourceText.size() ? sourceText[j] : u'\0';
     const char16_t c = text[k];
+    if (f != c && wrapDropsSpaces && IsWrapSpace(f)) {
+      while (j < sourceText.size() && IsWrapSpace(sourceText[j])) ++j;
+      f = j < sourceText.size() ? sourceText[j] : u'\0';
+    }
     if (f == c) ++j;
     if (c == kCR) {
       if (k + 1 < n && text[k + 1] == kLF && k + 1 < n - 1 && f != kCR) lines.back().justify = true;
@@ -226,7 +231,8 @@ void ArrangeDistribute(CharBoxList& boxes, std::u16string_view text, RectF& boun
 }
 
 void ArrangeChars(CharBoxList& boxes, std::u16string_view text, std::u16string_view sourceText,
-                  RectF& bounds, size_t n, const LayoutInfo& layout, int32_t firstPass) {
+                  RectF& bounds, size_t n, const LayoutInfo& layout, int32_t firstPass,
+                  bool wrapDropsSpaces) {
   if (firstPass == 1 && layout.fitMode == 2) {
     ArrangeNear(boxes, bounds, n, layout);
     return;
@@ -242,7 +248,7 @@ void ArrangeChars(CharBoxList& boxes, std::u16string_view text, std::u16string_v
       ArrangeFar(boxes, text, bounds, n, layout);
       break;
     case kAlignJustify:
-      ArrangeJustify(boxes, text, sourceText, bounds, n, layout);
+      ArrangeJustify(boxes, text, sourceText, bounds, n, layout, wrapDropsSpaces);
       break;
     case kAlignDistribute:
       ArrangeDistribute(boxes, text, bounds, n, layout);

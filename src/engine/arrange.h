@@ -42,14 +42,18 @@ void ArrangeFar(CharBoxList& boxes, std::u16string_view text, platform::RectF& b
                 const LayoutInfo& layout);
 // `sourceText` is the text before any wrapping; a CR that it does not hold at
 // the matching place was inserted by wrapping and stretches the line before it.
+// `wrapDropsSpaces`: the wrapping dropped the white space at its breaks (wrap
+// at opportunities), which the comparison then passes over.
 void ArrangeJustify(CharBoxList& boxes, std::u16string_view text, std::u16string_view sourceText,
-                    platform::RectF& bounds, size_t n, const LayoutInfo& layout);
+                    platform::RectF& bounds, size_t n, const LayoutInfo& layout,
+                    bool wrapDropsSpaces = false);
 void ArrangeDistribute(CharBoxList& boxes, std::u16string_view text, platform::RectF& bounds,
                        size_t n, const LayoutInfo& layout);
 
 // Chooses the arrangement: near on the first pass of fit mode 2, else by
 // alignment; any other alignment moves nothing and leaves the bounds empty.
 void ArrangeChars(CharBoxList& boxes, std::u16string_view text, std::u16string_view sourceText,
-                  platform::RectF& bounds, size_t n, const LayoutInfo& layout, int32_t firstPass);
+                  platform::RectF& bounds, size_t n, const LayoutInfo& layout, int32_t firstPass,
+                  bool wrapDropsSpaces = false);
 
 }  // namespace calligo

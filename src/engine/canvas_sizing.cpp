@@ -5,6 +5,8 @@
 #include "engine/lum_text_base.h"
 #include "engine/rewrap.h"
 #include "engine/whole_text.h"
+#include "engine/word_wrap.h"
+#include "platform/font.h"
 #include "platform/graphics.h"
 
 namespace calligo {
@@ -16,7 +18,17 @@ bool CLumTextBase::FitToBox(std::u16string& text, SizeF& size, platform::Graphic
       ScaleIntoBox(size, settings);
       return true;
     case 2: {
-      text = RewrapText(charBoxes, text, settings);
+      if (WrapsAtOpportunities()) {
+        // Words stay whole; charsPerLine, when set, caps the lines too.
+        const std::u16string_view body = std::u16string_view(text).substr(0, text.size() - 1);
+        LineFits fits = FitsBoxLength(charBoxes, body, settings.vertical != 0, BoxLength(settings));
+        if (settings.charsPerLine > 0) {
+          fits = FitsBoth(std::move(fits), FitsClusterCount(body, settings.charsPerLine));
+        }
+        text = WrapAtOpportunities(body, settings, extensions.language, fits);
+      } else {
+        text = RewrapText(charBoxes, text, settings);
+      }
       ClearCharBoxes(charBoxes);
       size = {0, 0};
       if (!MeasureChars(charBoxes, size, graphics, text, 0)) return false;
@@ -35,7 +47,7 @@ MeasuredText CLumTextBase::MeasureCanvas(std::u16string preparedText) {
   std::optional<CanvasSize> canvas;
   if (settings.wholeText != 0) {
     measured.wholeText = WholeTextSettingsFor(settings, extensions);
-    canvas = MeasureWholeTextCanvas(*this, preparedText);
+    canvas = MeasureWholeTextCanvas(*this, preparedText, measured.missing);
   } else {
     platform::Graphics graphics = platform::Graphics::ForMeasuring();
     ClearCharBoxes(charBoxes);
@@ -43,6 +55,9 @@ MeasuredText CLumTextBase::MeasureCanvas(std::u16string preparedText) {
     if (!MeasureChars(charBoxes, size, graphics, preparedText, 1)) return measured;
     if (!FitToBox(preparedText, size, graphics)) return measured;
     canvas = CanvasFromMeasured(size, *fontInfo, settings, charBoxes);
+    // The faces that draw each character are those whole text would use.
+    measured.missing = platform::CharactersWithoutGlyph(
+        preparedText, platform::FontFamily::FromName(faceName), WholeTextStyle(*fontInfo));
   }
   if (!canvas) return measured;
   measured.preparedText = std::move(preparedText);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/arrange.h"
 #include "engine/canvas.h"
@@ -52,6 +53,11 @@ struct MeasuredText {
   // The text's language (BCP 47, from the request's extensions), handed to
   // shaping in both modes; empty: none.
   std::string language;
+  // Characters that no face of the family drawn (faceName, or the default
+  // family when it is not installed) nor any fallback face can draw, each
+  // once, in text order. They are drawn as the face's missing-glyph mark (or
+  // not at all); the caller reports them.
+  std::vector<char32_t> missing;
 };
 
 // CharBoxList (arrange.h): one box per UTF-16 unit of the measured text, at
@@ -105,6 +111,8 @@ class CLumTextBase {
   // missing.
   std::u16string faceName;
   records::RequestExtensions extensions;  // from the request trailer
+  // Character mode wraps at line-break opportunities rather than in cells.
+  bool WrapsAtOpportunities() const { return extensions.wrapAt == records::kWrapAtOpportunities; }
   CharBoxList charBoxes;
 };
 

@@ -77,7 +77,8 @@ platform::PointF NormalisingCorner(platform::PointF measured, const CharBoxList&
 bool CLumTextBase::ArrangeChars(CharBoxList& boxes, const std::u16string& text, SizeF&,
                                 RectF& bounds, size_t n, int32_t firstPass) {
   if (fontInfo == nullptr || layoutInfo == nullptr) return false;
-  calligo::ArrangeChars(boxes, text, sourceText, bounds, n, settings, firstPass);
+  calligo::ArrangeChars(boxes, text, sourceText, bounds, n, settings, firstPass,
+                        WrapsAtOpportunities());
   return true;
 }
 

@@ -1,4 +1,5 @@
 #include "engine/text_preparation.h"
+#include "engine/word_wrap.h"
 
 #include <algorithm>
 #include <vector>
@@ -237,6 +238,10 @@ void CLumTextBase::SetRequest(std::u16string text, const FontInfo* font, const S
 std::u16string CLumTextBase::PrepareText() const {
   if (fontInfo == nullptr) return {};
   if (layoutInfo == nullptr) return sourceText + kCR;
+  if (WrapsAtOpportunities() && settings.charsPerLine > 0 && settings.fitMode != 2) {
+    return WrapAtOpportunities(sourceText, settings, extensions.language,
+                               FitsClusterCount(sourceText, settings.charsPerLine));
+  }
   return PrepareFrom(sourceText, settings);
 }
 

@@ -39,7 +39,8 @@ int32_t WholeTextStyle(const FontInfo& font) {
   return style;
 }
 
-std::optional<CanvasSize> MeasureWholeTextCanvas(CLumTextBase& engine, std::u16string_view text) {
+std::optional<CanvasSize> MeasureWholeTextCanvas(CLumTextBase& engine, std::u16string_view text,
+                                                 std::vector<char32_t>& missing) {
   if (engine.fontInfo == nullptr || engine.layoutInfo == nullptr) return std::nullopt;
   const FontInfo& font = *engine.fontInfo;
   // The engine's working layout: the fit scales go there, not to the record.
@@ -48,6 +49,8 @@ std::optional<CanvasSize> MeasureWholeTextCanvas(CLumTextBase& engine, std::u16s
       platform::MeasureWholeText(text, WholeTextFamily(font), WholeTextStyle(font),
                                  static_cast<float>(font.size), WholeTextSettingsFor(layout, engine.extensions));
   if (!metrics) return std::nullopt;
+  missing.clear();
+  for (const platform::MissingCharacter& m : metrics->missing) missing.push_back(m.codePoint);
   platform::SizeF size = metrics->size;
   if (layout.fitMode == 1) ScaleIntoBox(size, layout);
   if (layout.fitMode == 2) StretchToBox(size, layout);

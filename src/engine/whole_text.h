@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "engine/canvas.h"
 #include "platform/font.h"
@@ -31,7 +32,9 @@ int32_t WholeTextStyle(const FontInfo& font);
 // Measures `text` as whole text, fits it (fit mode 1 scales the measured
 // size into the box, fit mode 2 wraps it at the box and may stretch across
 // the lines) in the engine's working layout. Nothing when the text
-// cannot be laid out or the canvas does not fit 32 bits.
-std::optional<CanvasSize> MeasureWholeTextCanvas(CLumTextBase& engine, std::u16string_view text);
+// cannot be laid out or the canvas does not fit 32 bits. `missing` gets the
+// characters no face could draw.
+std::optional<CanvasSize> MeasureWholeTextCanvas(CLumTextBase& engine, std::u16string_view text,
+                                                 std::vector<char32_t>& missing);
 
 }  // namespace calligo

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "text/font_registry.h"
+#include "text/glyph_coverage.h"
 #include "text/text_layout.h"
 
 namespace calligo::platform {
@@ -30,6 +31,13 @@ Font::Font(const FontFamily& family, float emSize, int32_t style)
   } else if (!valid_) {
     Fail(Status::InvalidParameter);
   }
+}
+
+std::vector<char32_t> CharactersWithoutGlyph(std::u16string_view text, const FontFamily& family,
+                                             int32_t style) {
+  if (!family.IsValid()) return {};
+  std::lock_guard lock(detail::FontLock());
+  return detail::CharactersWithoutGlyphLocked(text, *family.Data(), style);
 }
 
 std::vector<std::u16string> InstalledFamilies() {

@@ -58,6 +58,13 @@ class Font : public StatusHolder {
   bool valid_;
 };
 
+// The characters of `text` that neither `family` in `style` (FontStyle bits)
+// nor any of its fallback faces can draw, each once, in the order they first
+// appear. Characters that need no glyph (controls, white space, joiners,
+// variation selectors) are never listed. Empty for an empty family.
+std::vector<char32_t> CharactersWithoutGlyph(std::u16string_view text, const FontFamily& family,
+                                             int32_t style);
+
 // Fonts known to this process, for the `calligo fonts` command and for tests.
 std::vector<std::u16string> InstalledFamilies();
 struct FamilySubstitute {

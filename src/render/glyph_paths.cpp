@@ -4,7 +4,7 @@
 // Character mode places each character alone, centred in the box that
 // measurement gave its UTF-16 unit, so a box never receives more than its own
 // character; a surrogate pair is one character and goes whole into its high
-// unit's box; fit mode then scales the whole path about the canvas origin.
+// unit's box; fit mode then scales the whole path about the margin's corner.
 // Whole-text mode lays the text out as it was measured (whole_text_path.h).
 
 #include "render/glyph_paths.h"
@@ -123,7 +123,13 @@ platform::Path BuildTextPath(const MeasuredText& measured, const FontInfo& font,
     }
   }
   if (layout.fitMode != 0) {
-    textPath.Transform(platform::Matrix::Scale(measured.scaleX, measured.scaleY));
+    // The boxes start at the margin's corner (half the margin in from the
+    // origin); scaling about that corner keeps the margin whole on every
+    // side, as the canvas, measured from the scaled size, expects.
+    const float half = MarginShift(layout);
+    textPath.Transform(platform::Matrix::Translate(half, half)
+                           .After(platform::Matrix::Scale(measured.scaleX, measured.scaleY))
+                           .After(platform::Matrix::Translate(-half, -half)));
   }
   return textPath;
 }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/checked.h"
+#include "platform/font.h"
 #include "platform/platform.h"
 
 namespace calligo {
@@ -21,9 +22,21 @@ MeasuredText MeasureRequest(const RoadRecords& records) {
   return engine.MeasureCanvas(engine.PrepareRequestText());
 }
 
+RoadWarnings WarningsOf(const MeasuredText& measured) {
+  RoadWarnings warnings;
+  warnings.missing = measured.missing;
+  if (!warnings.missing.empty()) {
+    platform::FontFamily family = platform::FontFamily::FromName(measured.faceName);
+    if (!family.IsValid()) family = platform::FontFamily::FromName(kDefaultFaceName);
+    warnings.family = family.IsValid() ? family.Name() : measured.faceName;
+  }
+  return warnings;
+}
+
 bool RunRequestRoad(const RoadRecords& records, int64_t maxPixels, const AcceptCanvas& accept,
-                    const PaintPicture& paint) {
+                    const PaintPicture& paint, RoadWarnings* warnings) {
   const MeasuredText measured = MeasureRequest(records);
+  if (warnings != nullptr) *warnings = WarningsOf(measured);
   const int32_t width = measured.canvas.width;
   const int32_t height = measured.canvas.height;
   const bool usable = width > 0 && height > 0 && int64_t{width} * int64_t{height} <= maxPixels &&
@@ -34,7 +47,8 @@ bool RunRequestRoad(const RoadRecords& records, int64_t maxPixels, const AcceptC
   return paint(picture);
 }
 
-bool PaintRequest(const RoadRecords& records, int64_t maxPixels, const PlacePixels& place) {
+bool PaintRequest(const RoadRecords& records, int64_t maxPixels, const PlacePixels& place,
+                  RoadWarnings* warnings) {
   platform::Startup();
   PixelTarget target;
   return RunRequestRoad(
@@ -47,7 +61,8 @@ bool PaintRequest(const RoadRecords& records, int64_t maxPixels, const PlacePixe
         if (!picture.Complete()) return false;
         picture.Write(target.pixels, target.strideBytes, target.form);
         return true;
-      });
+      },
+      warnings);
 }
 
 }  // namespace calligo

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/lum_text_base.h"
 #include "render/picture.h"
@@ -42,14 +43,27 @@ RoadRecords RoadOf(const RequestRecords& records);
 // request cannot be measured.
 MeasuredText MeasureRequest(const RoadRecords& records);
 
+// What the road noticed while it ran and drew anyway, for the caller to
+// report: the characters that no face of `family` nor any fallback face can
+// draw (MeasuredText::missing), each once, in text order.
+struct RoadWarnings {
+  std::vector<char32_t> missing;
+  std::u16string family;  // the installed family they were looked for in
+};
+
+// The warnings of a measured request.
+RoadWarnings WarningsOf(const MeasuredText& measured);
+
 // The road: measures the request and, once the canvas has area, holds at
 // most `maxPixels` pixels (and no more than a bitmap may) and
 // `accept(width, height)` agrees, renders its picture and hands it to
 // `paint`, whose answer it returns; false without a call otherwise.
 using AcceptCanvas = std::function<bool(int32_t width, int32_t height)>;
 using PaintPicture = std::function<bool(const render::Picture& picture)>;
+// `warnings`, when given, gets what the measuring noticed, whether or not
+// a picture follows.
 bool RunRequestRoad(const RoadRecords& records, int64_t maxPixels, const AcceptCanvas& accept,
-                    const PaintPicture& paint);
+                    const PaintPicture& paint, RoadWarnings* warnings = nullptr);
 
 // Where a width x height picture goes: rows `strideBytes` apart (at least 4
 // x width bytes; any alignment), in `form`. Null pixels stop the road.
@@ -66,6 +80,7 @@ using PlacePixels = std::function<PixelTarget(int32_t width, int32_t height)>;
 // when there is no canvas, `place` gave no pixels, or memory ran out for
 // part of the picture, and then nothing at all is written. Starts the
 // platform first (platform::Startup).
-bool PaintRequest(const RoadRecords& records, int64_t maxPixels, const PlacePixels& place);
+bool PaintRequest(const RoadRecords& records, int64_t maxPixels, const PlacePixels& place,
+                  RoadWarnings* warnings = nullptr);
 
 }  // namespace calligo

@@ -19,6 +19,7 @@
 #include "exit_codes.h"
 #include "host/request_run.h"
 #include "png_file.h"
+#include "calligo/defaults.h"
 #include "calligo/request_json.h"
 #include "support/pinned_fonts.h"
 #include "support/private_tmpfs.h"
@@ -111,7 +112,7 @@ TEST(Batch, BadLinesInTheMiddleAreReportedAndTheRestRender) {
     SCOPED_TRACE(output);
     const std::optional<client::Image> written = ReadPng((dir / output).string());
     ASSERT_TRUE(written);
-    client::Request request;
+    client::Request request = DefaultRequest();  // a line's fields over the defaults
     std::string json = Caption(text, "");
     json = json.substr(0, json.rfind(", \"output\"")) + "}";
     ApplyRequestJson(json, request);

@@ -49,7 +49,7 @@ std::string FakeHost(const std::string& name, const std::string& body) {
 
 void SetSmallCaption(calligo_request* r) {
   ASSERT_EQ(calligo_request_set_json(r, R"({"text": "Ag", "fontInfo": {"faceName": "Liberation Sans", "size": 30},
-    "styleInfo": {"face": {"color": "red"}, "stroke": {"enabled": 1, "color": "#800000FF", "width": 30}},
+    "styleInfo": {"face": {"color": "red"}, "stroke": {"enabled": 1, "color": "0x800000FF", "width": 30}},
     "layoutInfo": {"margin": 4}})"),
             CALLIGO_OK)
       << calligo_last_error();
@@ -289,7 +289,7 @@ TEST(CApiRequest, FieldsByNameAndByJsonAgree) {
   ASSERT_EQ(calligo_request_set_float(byName.p, "layoutInfo.maxScaleX", 1.25), CALLIGO_OK);
   ASSERT_EQ(calligo_request_set_string(byName.p, "charWidth", "narrow"), CALLIGO_OK);
   ASSERT_EQ(calligo_request_set_json(byJson.p, R"({"text": "你好", "charWidth": "narrow",
-      "styleInfo": {"stroke": {"color": "#FF000000", "width": 20}, "face": {"color": "#00FF00"},
+      "styleInfo": {"stroke": {"color": "#000000", "width": 20}, "face": {"color": "#00FF00"},
                     "shadow": {"color": "#80FF0000", "blur": {"radius": "nan"}}},
       "layoutInfo": {"margin": 12.5, "boxWidth": 30, "alignment": "center", "boxHeightPx": 55,
                      "maxScaleX": 1.25}})"), CALLIGO_OK);
@@ -352,3 +352,69 @@ TEST(CApiFontFiles, FamilyOfAFontFile) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Warnings() { return calligo_last_warnings(); }
+
+}  // namespace
+
+TEST(CApiWarnings, ACharacterNoFontHasIsNamedAndThePictureStillMade) {
+  calligo::testing::PinTestFonts();
+  // U+0378 is unassigned, so no font has it; white space, line breaks and a
+  // joiner need no glyph and are never named.
+  struct Case {
+    const char* json;
+    std::string expected;  // the whole of calligo_last_warnings()
+  };
+  const std::string missing =
+      "no font has U+0378 \"\xCD\xB8\" (tried \"Liberation Sans\" and its fallback fonts); the "
+      "picture shows the missing-glyph mark or nothing in its place\n";
+  const Case cases[] = {
+      {R"({"text": "A\u0378B\u0378", "fontInfo": {"faceName": "Liberation Sans", "size": 30}})", missing},
+      {R"({"text": "A\u0378B", "fontInfo": {"faceName": "Liberation Sans", "size": 30},
+          "layoutInfo": {"wholeText": 1}})", missing},
+      {R"({"text": "B", "prefix": "\u0378", "fontInfo": {"faceName": "Liberation Sans", "size": 30},
+          "layoutInfo": {"vertical": 1}})", missing},
+      {R"({"text": "A B\r\nC\u200DD\t", "fontInfo": {"faceName": "Liberation Sans", "size": 30}})", ""},
+      {R"({"text": "汉字", "fontInfo": {"faceName": "Liberation Sans", "size": 30}})", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    RequestPtr r;
+    ASSERT_EQ(calligo_request_set_json(r.p, c.json), CALLIGO_OK) << calligo_last_error();
+    ImagePtr image;
+    ASSERT_EQ(calligo_render(r.p, CALLIGO_PIXELS_ARGB32, &image.p), CALLIGO_OK) << calligo_last_error();
+    EXPECT_GT(image.p->width, 0);
+    EXPECT_EQ(Warnings(), c.expected);
+    // The check finds the same without rendering.
+    ASSERT_EQ(calligo_request_check(r.p), CALLIGO_OK);
+    EXPECT_EQ(Warnings(), c.expected);
+  }
+}
+
+TEST(CApiWarnings, TheHostRoadLeavesNoneAndEachRenderStartsAfresh) {
+  calligo::testing::PinTestFonts();
+  RequestPtr bad, good;
+  ASSERT_EQ(calligo_request_set_json(bad.p, R"({"text": "A\u0378", "fontInfo": {"faceName": "Liberation Sans"}})"),
+            CALLIGO_OK);
+  ASSERT_EQ(calligo_request_set_json(good.p, R"({"text": "A", "fontInfo": {"faceName": "Liberation Sans"}})"),
+            CALLIGO_OK);
+  const std::string host = std::string(CALLIGO_BUILD_DIR) + "/calligo-host";
+  const calligo_host_options options{host.c_str(), 0, 0};
+  ImagePtr a, b, c, d;
+  ASSERT_EQ(calligo_render(bad.p, CALLIGO_PIXELS_ARGB32, &a.p), CALLIGO_OK);
+  EXPECT_NE(Warnings().find("U+0378"), std::string::npos);
+  ASSERT_EQ(calligo_render(good.p, CALLIGO_PIXELS_ARGB32, &b.p), CALLIGO_OK);
+  EXPECT_EQ(Warnings(), "");
+  ASSERT_EQ(calligo_render(bad.p, CALLIGO_PIXELS_ARGB32, &c.p), CALLIGO_OK);
+  ASSERT_EQ(calligo_render_with_host(bad.p, &options, CALLIGO_PIXELS_ARGB32, &d.p), CALLIGO_OK)
+      << calligo_last_error();
+  EXPECT_EQ(Warnings(), "");
+  EXPECT_EQ(calligo_request_check(nullptr), CALLIGO_ERROR_INVALID_ARGUMENT);
+  // Warnings belong to the thread that rendered.
+  ASSERT_EQ(calligo_request_check(bad.p), CALLIGO_OK);
+  std::string other = "unset";
+  std::thread([&] { other = Warnings(); }).join();
+  EXPECT_EQ(other, "");
+}

@@ -49,7 +49,7 @@ calligo_image* RenderCaption(calligo_pixel_format format) {
   calligo::testing::PinTestFonts();
   calligo_request* r = calligo_request_new();
   EXPECT_EQ(calligo_request_set_json(r, R"({"text": "Ag", "fontInfo": {"faceName": "Liberation Sans", "size": 30},
-    "styleInfo": {"face": {"color": "red"}, "shadow": {"enabled": 1, "color": "#0000FF80", "blur": {"radius": 4}}},
+    "styleInfo": {"face": {"color": "red"}, "shadow": {"enabled": 1, "color": "0x0000FF80", "blur": {"radius": 4}}},
     "layoutInfo": {"margin": 4}})"),
             CALLIGO_OK)
       << calligo_last_error();

@@ -49,7 +49,7 @@ std::string Escaped(const std::string& text) {
 void Caption(calligo_request* r) {
   ASSERT_EQ(calligo_request_set_json(r, R"({"text": "Ag 字", "fontInfo": {"faceName": "Liberation Sans", "size": 40},
     "styleInfo": {"stroke": {"enabled": 1, "color": "black", "width": 30},
-                  "shadow": {"enabled": 1, "color": "#80000000", "width": 20, "blur": {"radius": 5}}}})"),
+                  "shadow": {"enabled": 1, "color": "#00000080", "width": 20, "blur": {"radius": 5}}}})"),
             CALLIGO_OK)
       << calligo_last_error();
 }
@@ -78,7 +78,7 @@ TEST(CApiTimeLimit, LongRendersStopWithTheirCodeAndTheNextRenderIsWhole) {
       {"outlines, stroke and shadow",
        R"({"fontInfo": {"faceName": "Liberation Sans", "size": 8}, "layoutInfo": {"charsPerLine": 1000, "margin": 2},
            "styleInfo": {"stroke": {"enabled": 1, "color": "black", "width": 20},
-                         "shadow": {"enabled": 1, "color": "#80000000", "width": 20, "blur": {"radius": 5}}}})"},
+                         "shadow": {"enabled": 1, "color": "#00000080", "width": 20, "blur": {"radius": 5}}}})"},
       {"whole text",
        R"({"fontInfo": {"faceName": "Liberation Sans", "size": 8}, "layoutInfo": {"charsPerLine": 1000, "wholeText": 1}})"},
   };

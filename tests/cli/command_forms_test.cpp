@@ -140,17 +140,13 @@ TEST_F(CommandFormsTest, TextAsTheFirstWordAndTheCommandsDefaultFace) {
   }
   EXPECT_GT(opaque, 100u);
   EXPECT_EQ(black, opaque);
-  // A request file keeps the request's own initial face (white).
+  // A request file that says nothing of the face starts at the same
+  // defaults: the same picture.
   testing::WriteWhole(dir_ / "r.json", R"({"text": "你好"})");
   const CommandResult fromFile =
       RunCalligo({"render", "--request", dir_ / "r.json", "-o", dir_ / "r.png", "--in-process"}, dir_);
   ASSERT_EQ(fromFile.exitCode, kExitOk) << fromFile.err;
-  const client::Image white = Png("r.png");
-  for (size_t i = 0; i < white.pixels.size(); ++i) {
-    if (white.pixels[i] >> 24 == 0xFF) {
-      ASSERT_EQ(white.pixels[i], 0xFFFFFFFFu) << i;
-    }
-  }
+  EXPECT_EQ(testing::ReadWhole(dir_ / "r.png"), testing::ReadWhole(dir_ / "p.png"));
 
   const CommandResult twice = RunCalligo({"render", "你好", "--text", "x", "-o", dir_ / "x.png"}, dir_);
   EXPECT_EQ(twice.exitCode, kExitUsage);

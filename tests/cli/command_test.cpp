@@ -11,6 +11,7 @@
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/png_file.h"
+#include "calligo/defaults.h"
 #include "calligo/request_json.h"
 #include "cli_test_util.h"
 #include "client/reply.h"
@@ -86,7 +87,7 @@ TEST_F(CommandTest, EncodeAndDecodeAreInverse) {
   const CommandResult decoded = RunCalligo({"decode", dir_ / "request.bin"}, dir_);
   ASSERT_EQ(decoded.exitCode, kExitOk) << decoded.err;
 
-  client::Request expected;
+  client::Request expected = DefaultRequest();  // the file's fields over the defaults
   ApplyRequestJson(testing::ReadWhole(json), expected);
   EXPECT_EQ(decoded.out, RequestToJson(expected));
 
@@ -110,6 +111,31 @@ struct FailureCase {
   int exitCode;
   std::vector<std::string> fragments;  // in standard error
 };
+
+TEST_F(CommandTest, ACharacterNoFontHasIsNamedOnBothRoadsAndThePictureStillMade) {
+  // U+0378 is unassigned: no font has it.
+  const std::string warning =
+      "calligo render: warning: no font has U+0378 \"\xCD\xB8\" (tried \"Liberation Sans\" and its "
+      "fallback fonts)";
+  const std::vector<std::vector<std::string>> roads = {{}, {"--in-process"}, {"--whole-text"}};
+  for (const std::vector<std::string>& road : roads) {
+    SCOPED_TRACE(::testing::PrintToString(road));
+    std::vector<std::string> args{"render", "A\xCD\xB8" "B\xCD\xB8", "--font", "Liberation Sans",
+                                  "--size", "30", "-o", dir_ / "a.png"};
+    args.insert(args.end(), road.begin(), road.end());
+    const CommandResult missing = RunCalligo(args, dir_);
+    EXPECT_EQ(missing.exitCode, kExitOk) << missing.err;
+    const size_t at = missing.err.find(warning);
+    EXPECT_NE(at, std::string::npos) << missing.err;
+    EXPECT_EQ(missing.err.find(warning, at + 1), std::string::npos) << "named once: " << missing.err;
+    EXPECT_TRUE(ReadPng(dir_ / "a.png"));
+
+    args[1] = "A B\tC";
+    const CommandResult whole = RunCalligo(args, dir_);
+    EXPECT_EQ(whole.exitCode, kExitOk) << whole.err;
+    EXPECT_EQ(whole.err.find("warning"), std::string::npos) << whole.err;
+  }
+}
 
 TEST_F(CommandTest, FailuresGiveAClearMessageAndExitCode) {
   testing::WriteWhole(dir_ / "garbage.bin", "\xFF\xFF\xFF\xFF\x01\x02garbage");

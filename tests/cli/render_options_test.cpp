@@ -86,8 +86,7 @@ TEST(RenderOptions, EachOptionSetsItsFields) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     const ParsedRender parsed = ParseRenderArguments(c.args);
     ASSERT_EQ(parsed.exitCode, -1) << parsed.message;
-    client::Request expected;
-    expected.styleInfo.face.paint.color = kCommandFaceColor;
+    client::Request expected = DefaultRequest();
     c.expect(expected);
     // Equal streams: the option set its fields and touched nothing else.
     EXPECT_EQ(client::EncodeRequest(parsed.command.request), client::EncodeRequest(expected));

@@ -120,7 +120,8 @@ TEST(RequestJson, NamesAndNumbersLoadToTheSameStream) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.readable);
     client::Request numeric, readable;
-    ApplyRequestJson(c.numeric, numeric);
+    std::vector<std::string> notes;
+    ApplyRequestFile(c.numeric, numeric, &notes);
     ApplyRequestJson(c.readable, readable);
     EXPECT_EQ(client::EncodeRequest(numeric), client::EncodeRequest(readable));
   }
@@ -131,25 +132,60 @@ TEST(RequestJson, NamesAndNumbersLoadToTheSameStream) {
   EXPECT_EQ(r.layoutInfo.boxHeight, 0.5f / 10.0f);
 }
 
-// "#" with eight digits keeps the alpha-first meaning older files gave it,
-// and says so; every other form reads as on the command line, silently.
-TEST(RequestJson, EightDigitHashColoursKeepTheirMeaningWithANote) {
+// "#" with eight digits: CSS (alpha last) in a document that declares
+// "format": 2 and in one from a program; alpha first in one that declares
+// format 1, and in a request file that declares nothing, which also gets a
+// note naming the field and the CSS spelling. Every other form reads the same
+// in all of them, silently.
+TEST(RequestJson, FormatDecidesHowEightDigitHashColoursRead) {
+  enum class From { Program, File };
+  const struct {
+    From from;
+    const char* format;  // the "format" member, or nullptr
+    uint32_t face;       // "#80FF0000"
+    bool note;
+  } cases[] = {
+      {From::Program, nullptr, 0x0080FF00, false}, {From::Program, "2", 0x0080FF00, false},
+      {From::Program, "1", 0x80FF0000, false},     {From::File, nullptr, 0x80FF0000, true},
+      {From::File, "2", 0x0080FF00, false},        {From::File, "1", 0x80FF0000, false},
+      {From::File, "2.0", 0x0080FF00, false},
+  };
+  for (const auto& c : cases) {
+    const std::string head = c.format ? std::string(R"({"format": )") + c.format + ", " : std::string("{");
+    const std::string json = head + R"j("styleInfo": {"face": {"color": "#80FF0000"}, "stroke": {"color": "#f008"},
+        "shadow": {"color": "0x80FF0000"}, "background": {"color": "rgba(255,0,0,0.5)"}}})j";
+    SCOPED_TRACE(json);
+    std::vector<std::string> notes;
+    client::Request r;
+    if (c.from == From::File) {
+      ApplyRequestFile(json, r, &notes);
+    } else {
+      ApplyRequestJson(json, r, &notes);
+    }
+    EXPECT_EQ(r.styleInfo.face.paint.color, c.face);
+    EXPECT_EQ(r.styleInfo.stroke.paint.color, 0x88FF0000u);
+    EXPECT_EQ(r.styleInfo.shadow.paint.color, 0x80FF0000u);
+    EXPECT_EQ(r.styleInfo.background.paint.color, 0x80FF0000u);
+    ASSERT_EQ(notes.size(), c.note ? 1u : 0u);
+    if (c.note) {
+      for (const char* fragment : {"styleInfo.face.color", "alpha first", "\"#FF000080\"", "\"format\": 2",
+                                   "0x80FF0000"}) {
+        EXPECT_NE(notes[0].find(fragment), std::string::npos) << fragment << " in " << notes[0];
+      }
+    }
+  }
+  // What the writer writes declares the format and reads back the same,
+  // whichever way it is read.
+  client::Request r = EveryFieldSet();
+  const std::string written = RequestToJson(r);
+  EXPECT_EQ(written.rfind("{\n  \"format\": 2,", 0), 0u) << written;
+  client::Request asProgram, asFile;
   std::vector<std::string> notes;
-  client::Request r;
-  ApplyRequestJson(R"({"styleInfo": {"face": {"color": "#80FF0000"}, "stroke": {"color": "#FF000080"}}})", r, &notes);
-  EXPECT_EQ(r.styleInfo.face.paint.color, 0x80FF0000u);
-  EXPECT_EQ(r.styleInfo.stroke.paint.color, 0xFF000080u);
-  ASSERT_EQ(notes.size(), 2u);
-  EXPECT_NE(notes[0].find("styleInfo.face.color"), std::string::npos) << notes[0];
-  EXPECT_NE(notes[0].find("alpha first"), std::string::npos) << notes[0];
-  EXPECT_NE(notes[0].find("0x80FF0000"), std::string::npos) << notes[0];
-
-  notes.clear();
-  ApplyRequestJson(R"({"styleInfo": {"face": {"color": "#FF000080"}, "stroke": {"color": "red"}}})", r, &notes);
-  EXPECT_EQ(notes.size(), 1u);
-  ApplyRequestJson(R"({"styleInfo": {"face": {"color": "#f008"}, "stroke": {"color": "0x80FF0000"}}})", r, &notes);
-  EXPECT_EQ(notes.size(), 1u);
-  EXPECT_EQ(r.styleInfo.face.paint.color, 0x88FF0000u);
+  ApplyRequestJson(written, asProgram);
+  ApplyRequestFile(written, asFile, &notes);
+  EXPECT_EQ(client::EncodeRequest(asProgram), client::EncodeRequest(r));
+  EXPECT_EQ(client::EncodeRequest(asFile), client::EncodeRequest(r));
+  EXPECT_TRUE(notes.empty());
 }
 
 TEST(RequestJson, MistakesNameTheirField) {
@@ -174,6 +210,9 @@ TEST(RequestJson, MistakesNameTheirField) {
       {R"({"text": [65, 70000]})", "text: a list of UTF-16 units"},
       {R"({"text": 5})", "text: expected a string"},
       {R"({"charWidth": "medium"})", "charWidth: expected \"wide\" or \"narrow\""},
+      {R"({"format": 3})", "format: expected 2 (colours as CSS writes them"},
+      {R"({"format": "2"})", "format: expected 2"},
+      {R"({"format": 1.5})", "format: expected 2"},
       {R"([1, 2])", "expected an object"},
       {R"({"text": "a",})", "not valid JSON"},
       {"", "not valid JSON"},

@@ -14,6 +14,7 @@
 
 #include "client/stream_writer.h"
 #include "request/request_reader.h"
+#include "calligo/defaults.h"
 #include "calligo/request_json.h"
 
 namespace calligo {
@@ -86,7 +87,7 @@ TEST(RequestFormatDoc, WorkedStreamsMatchTheEncoder) {
     SCOPED_TRACE(json);
     const std::string hex = Fenced(doc, "hex", from);
     ASSERT_FALSE(hex.empty()) << "a request without its stream";
-    client::Request request;
+    client::Request request = DefaultRequest();  // where `calligo encode` starts
     ApplyRequestJson(json, request);
     const std::vector<uint8_t> stream = client::EncodeRequest(request);
     std::istringstream lines(hex);

@@ -11,6 +11,7 @@ import struct
 import tempfile
 import time
 import unittest
+import warnings
 import zlib
 
 import calligo
@@ -18,7 +19,7 @@ import calligo
 # The standard request: 100 px 黑体, red face, black stroke of width 20,
 # a half-transparent shadow at distance 20 and 45° with blur radius 5.
 STANDARD = dict(text="你好，世界！Hello", font="黑体", size=100, face="red",
-                stroke=("black", 20), shadow=("#80000000", 20, 45, 5), margin=25)
+                stroke=("black", 20), shadow=("#00000080", 20, 45, 5), margin=25)
 
 
 def png_pixels(png):
@@ -96,6 +97,36 @@ class Fields(unittest.TestCase):
     def test_encode_is_the_stream(self):
         stream = calligo.Request({"text": "A", "charWidth": "narrow"}).encode()
         self.assertEqual(stream[:2], b"\x01A")  # 8-bit string: count 1, then "A"
+
+
+class Warnings(unittest.TestCase):
+    # U+0378 is unassigned: no font has it.
+    MISSING = "no font has U+0378 \"\u0378\" (tried \"Liberation Sans\" and its fallback fonts)"
+
+    def rendered(self, text, **kw):
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            picture = calligo.render(text, font="Liberation Sans", size=30, **kw)
+        self.assertGreater(picture.width, 0)
+        return caught
+
+    def test_a_character_no_font_has_is_a_render_warning_on_both_roads(self):
+        for kw in ({}, {"host": True}, {"request": {"layoutInfo": {"wholeText": 1}}}):
+            with self.subTest(**kw):
+                caught = self.rendered("A\u0378B\u0378", **kw)
+                self.assertEqual(len(caught), 1, [str(w.message) for w in caught])
+                self.assertIs(caught[0].category, calligo.RenderWarning)
+                self.assertIn(self.MISSING, str(caught[0].message))
+                self.assertEqual(caught[0].filename, __file__)  # points at the caller
+
+    def test_drawable_text_warns_of_nothing(self):
+        self.assertEqual(self.rendered("A B\r\nC"), [])
+
+    def test_warnings_can_be_made_errors(self):
+        with warnings.catch_warnings():
+            warnings.simplefilter("error", calligo.RenderWarning)
+            with self.assertRaises(calligo.RenderWarning):
+                calligo.Request({"text": "\u0378"}).render()
 
 
 class Errors(unittest.TestCase):

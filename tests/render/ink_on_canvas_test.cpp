@@ -150,5 +150,52 @@ TEST(InkOnCanvas, NothingIsCutOff) {
   }
 }
 
+// Fit scaling (fit mode 1, and the request's own scales) shrinks the text
+// about the corner of the margin, so the margin stays on every side: half of
+// it less the stroke's half width (10 px here) and the glyphs' bearings.
+TEST(InkOnCanvas, FitScalingKeepsTheMarginOnEverySide) {
+  struct Fit {
+    const char* name;
+    int32_t fitMode;
+    float boxWidth, boxHeight;  // in 10 px
+    int32_t vertical;
+    float scaleX = 0, scaleY = 0;
+  };
+  const Fit fits[] = {
+      {"no fit", 0, 0, 0, 0},
+      {"box 600x100", 1, 60, 10, 0},
+      {"box 300x100", 1, 30, 10, 0},
+      {"box 150x100", 1, 15, 10, 0},
+      {"vertical, box 100x300", 1, 10, 30, 1},
+      {"the request's own scales", 3, 0, 0, 0, 0.5f, 0.6f},
+  };
+  for (const Fit& f : fits) {
+    SCOPED_TRACE(f.name);
+    Request r;
+    r.text = u"春眠不觉晓处处闻啼鸟";
+    r.font.faceName = u"黑体";
+    r.font.size = 100;
+    r.style.face.paint.color = 0xFFFFFFFF;
+    r.style.stroke.paint = {1, 0xFF000000, 0, 0, 60, {}};
+    r.layout.margin = 40;
+    r.layout.fitMode = f.fitMode;
+    r.layout.boxWidth = f.boxWidth;
+    r.layout.boxHeight = f.boxHeight;
+    r.layout.vertical = f.vertical;
+    r.layout.scaleX = f.scaleX;
+    r.layout.scaleY = f.scaleY;
+    const std::optional<Image> image = RenderInProcess(r);
+    ASSERT_TRUE(image);
+    const InkExtent ink = InkOf(*image);
+    ASSERT_GT(ink.total, 0);
+    // At the start of the lines (left, or top in vertical text) as at the end.
+    EXPECT_GE(ink.left, 5);
+    EXPECT_GE(ink.top, 5);
+    if (f.fitMode == 3) continue;  // own scales: the canvas is not measured from them
+    EXPECT_GE(image->width - 1 - ink.right, 5);
+    EXPECT_GE(image->height - 1 - ink.bottom, 5);
+  }
+}
+
 }  // namespace
 }  // namespace calligo

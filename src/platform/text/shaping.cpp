@@ -12,6 +12,7 @@
 // neighbours across item edges.
 
 #include "platform/text/shaping.h"
+#include "platform/text/glyph_coverage.h"
 
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
@@ -48,12 +49,6 @@ bool ClingsToPrevious(char32_t c) {
   return cat == U_NON_SPACING_MARK || cat == U_ENCLOSING_MARK || cat == U_COMBINING_SPACING_MARK ||
          u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ||
          u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_VARIATION_SELECTOR);
-}
-
-// Not a drawable character, so no glyph for it is no loss.
-bool NeedsNoGlyph(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c < 0xA0) || u_isUWhiteSpace(static_cast<UChar32>(c)) ||
-         u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
 }
 
 hb_script_t ToHbScript(UScriptCode s) {
