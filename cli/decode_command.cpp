@@ -49,7 +49,12 @@ int RunDecode(const std::vector<std::string>& args, std::ostream& out, std::ostr
     size_t trailing = 0;
     const client::Request request = DecodeRequestStream(stream, &trailing);
     out << RequestToJson(request);
-    if (trailing > 0) err << "calligo decode: note: " << trailing << " bytes behind the suffix are ignored\n";
+    if (trailing > 0 && request.extensions == records::RequestExtensions{}) {
+      err << "calligo decode: note: " << trailing << " bytes behind the suffix are ignored\n";
+    } else if (trailing > 0) {
+      err << "calligo decode: note: the " << trailing
+          << " bytes behind the suffix carry the request's extensions (\"extensions\" above)\n";
+    }
   } catch (const RequestFormatError& e) {
     err << "calligo decode: " << input << ": " << e.what() << "\n";
     return kExitUsage;

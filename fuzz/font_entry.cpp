@@ -1,6 +1,6 @@
 #include "fuzz/font_entry.h"
 
-#include <unicode/utf16.h>
+#include "calligo/utf16.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -69,9 +69,7 @@ void LoadFontBytes(std::span<const uint8_t> bytes) {
     slot.resolved = true;
     slot.primary = detail::Styled(face.get(), style);
     for (size_t i = 0; i < kText.size(); ++i) {
-      char32_t c = kText[i];
-      if (U16_IS_LEAD(c) && i + 1 < kText.size()) c = U16_GET_SUPPLEMENTARY(c, kText[i + 1]);
-      slot.byChar.emplace(c, slot.primary);
+      slot.byChar.emplace(utf16::CodePointAt(kText, i), slot.primary);
     }
   }
 
@@ -100,6 +98,8 @@ void LoadFontBytes(std::span<const uint8_t> bytes) {
     }
   }
   (void)path.ControlBounds();
+  // The layout keeps shapes by family and face, which end here.
+  detail::DropLayoutCache();
 }
 
 }  // namespace calligo::fuzz

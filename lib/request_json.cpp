@@ -17,6 +17,7 @@
 #include "calligo/utf16.h"
 #include "field_value.h"
 #include "request/request_reader.h"
+#include "request/request_trailer.h"
 
 namespace calligo {
 namespace {
@@ -247,6 +248,61 @@ void ReadCharWidth(const Json& v, client::CharWidth& width) {
     width = client::CharWidth::Narrow;
   } else {
     Fail("charWidth", "expected \"wide\" or \"narrow\", got " + Shown(v));
+  }
+}
+
+// The request's extensions (the stream's trailer) as the object
+// "extensions": {"wrapAt": "cells" | "words", "language": "ja",
+// "features": "ss01,-liga"}. Written only when one is not at its initial
+// value, so requests without them read and write exactly as before.
+constexpr std::string_view kWrapAtNames[] = {"cells", "words"};
+
+Json ExtensionsToJson(const records::RequestExtensions& e) {
+  Json out = Json::object();
+  if (e.wrapAt != records::kWrapAtCells) {
+    if (e.wrapAt >= 0 && e.wrapAt < 2) {
+      out["wrapAt"] = std::string(kWrapAtNames[e.wrapAt]);
+    } else {
+      out["wrapAt"] = e.wrapAt;
+    }
+  }
+  if (!e.language.empty()) out["language"] = e.language;
+  if (!e.features.empty()) out["features"] = e.features;
+  return out;
+}
+
+std::span<const uint8_t> Bytes(const std::string& s) {
+  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+// Reads the members `v` names into `e`; an empty string clears a member.
+// Values the trailer could not carry are refused, naming the member.
+void ReadExtensions(const Json& v, records::RequestExtensions& e) {
+  if (!v.is_object()) Fail("extensions", "expected an object {...}, got " + Shown(v));
+  for (const auto& item : v.items()) {
+    const std::string path = "extensions." + item.key();
+    const Json& value = item.value();
+    if (item.key() == "wrapAt") {
+      int32_t mode = e.wrapAt;
+      ValueRules{path, nullptr}.Enum(value, mode, kWrapAtNames);
+      if (mode != records::kWrapAtCells && mode != records::kWrapAtOpportunities) {
+        Fail(path, "expected \"cells\" or \"words\" (or 0, 1), got " + Shown(value));
+      }
+      e.wrapAt = mode;
+    } else if (item.key() == "language" || item.key() == "features") {
+      if (!value.is_string()) Fail(path, "expected a string, got " + Shown(value));
+      const std::string text = value.get<std::string>();
+      const bool language = item.key() == "language";
+      if (!text.empty() && !(language ? IsLanguageTag(Bytes(text)) : IsFeatureList(Bytes(text)))) {
+        Fail(path, language ? "expected a BCP 47 language tag (letters, digits and '-', a letter first, "
+                              "at most 35), got " + Shown(value)
+                            : "expected OpenType features such as \"ss01,-liga\" (printable ASCII, at "
+                              "most 1024 bytes), got " + Shown(value));
+      }
+      (language ? e.language : e.features) = text;
+    } else {
+      Fail(path, "no such field (extensions are wrapAt, language and features)");
+    }
   }
 }
 
@@ -508,6 +564,9 @@ std::string RequestToJson(const client::Request& request) {
   out["charWidth"] = request.charWidth == client::CharWidth::Wide ? "wide" : "narrow";
   JsonWriter writer(out);
   VisitRequest(writer, request);
+  if (!(request.extensions == records::RequestExtensions{})) {
+    out["extensions"] = ExtensionsToJson(request.extensions);
+  }
   return out.dump(2) + "\n";
 }
 
@@ -532,9 +591,8 @@ Json ParseDocument(std::string_view json) {
 void ApplyDocument(std::string_view json, client::Request& request, std::vector<std::string>* notes,
                    HashOrder undeclared) {
   const Json document = ParseDocument(json);
-  if (!document.is_object()) Fail("", "expected an object {...}, got " + Shown(document));
   HashOrder hashOrder = undeclared;
-  if (const auto format = document.find("format"); format != document.end()) {
+  if (const auto format = document.find("format"); document.is_object() && format != document.end()) {
     const std::optional<int64_t> n = WholeNumber(*format);
     if (n == 1) {
       hashOrder = HashOrder::kAlphaFirst;
@@ -545,9 +603,10 @@ void ApplyDocument(std::string_view json, client::Request& request, std::vector<
                      "eight digits read alpha first, as version 1.0 wrote files), got " + Shown(*format));
     }
   }
-  JsonReader reader(document, "", notes, hashOrder);
+  JsonReader reader(document, "", notes, hashOrder);  // refuses a document that is not an object
   reader.Extra("format");
   if (const Json* width = reader.Extra("charWidth")) ReadCharWidth(*width, request.charWidth);
+  if (const Json* extensions = reader.Extra("extensions")) ReadExtensions(*extensions, request.extensions);
   VisitRequest(reader, request);
   reader.CheckAllKnown();
 }
@@ -601,6 +660,14 @@ void SetRequestField(client::Request& request, std::string_view name, const Fiel
   }
 
   if (parts.size() == 1 && parts[0] == "charWidth") return ReadCharWidth(json, request.charWidth);
+  if (parts.size() == 2 && parts[0] == "extensions") {
+    records::RequestExtensions changed = request.extensions;
+    Json member = Json::object();
+    member[std::string(parts[1])] = json;
+    ReadExtensions(member, changed);
+    request.extensions = std::move(changed);
+    return;
+  }
   FieldSetter setter(std::move(parts), json);
   VisitRequest(setter, request);
   setter.End();
@@ -615,6 +682,9 @@ client::Request DecodeRequestStream(std::span<const uint8_t> stream, size_t* tra
   StreamDecoder decoder(stream);
   VisitRequest(decoder, request);
   request.charWidth = decoder.Wide() ? client::CharWidth::Wide : client::CharWidth::Narrow;
+  // Behind the suffix: the trailer of extensions, if any (a broken or
+  // foreign one is ignored, as the host ignores it).
+  request.extensions = ReadRequestTrailer(stream.subspan(stream.size() - decoder.Remaining()));
   if (trailingBytes) *trailingBytes = decoder.Remaining();
   return request;
 }

@@ -2,10 +2,12 @@
 # Renders the demo with the calligo command in BUILD (default build/): the
 # standard request (out/demo.png), a labelled contact sheet of every layer
 # and layout feature (out/gallery.png) and each tile alone (out/examples/).
+# It also renders the README's "Text of every script" pairs: calligo beside
+# pango-view (out/examples/script_*.png, pango_*.png).
 # It writes under out/ only (or OUT=DIR): a demo run leaves the tracked tree
-# as it was. --docs then copies the pictures over the ones the README shows
-# (docs/gallery.png, docs/examples/): `make docs-pictures` does that, on
-# purpose, when the pictures should change.
+# as it was. --docs then copies the pictures whose pixels changed over the
+# ones the README shows (docs/gallery.png, docs/examples/): `make
+# docs-pictures` does that, on purpose, when the pictures should change.
 # Builds nothing: `make demo` builds first. Every picture and every label on
 # the sheet is rendered by calligo itself; ImageMagick only places the tiles.
 set -euo pipefail
@@ -26,9 +28,11 @@ if [[ ! -x "$CALLIGO" ]]; then
   echo "demo: $CALLIGO is missing; run 'make demo' (it builds first)" >&2
   exit 1
 fi
-for tool in convert montage; do
+for tool in convert montage compare; do
   command -v "$tool" >/dev/null || { echo "demo: ImageMagick's $tool is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
 done
+command -v pango-view >/dev/null ||
+  { echo "demo: pango-view is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -54,6 +58,42 @@ render '你好' --background white -o "$OUT/examples/hello.png"
 render 'Calligo' --font 'DejaVu Serif' --bold --size 200 --face white --stroke '#5A2A00':20 \
   --shadow 'rgba(0,0,0,0.5):20:45:6' --canvas 640x240 --gravity center --background '#1D2B53' --fit \
   -o "$OUT/examples/card.png"
+
+# Text of every script: calligo's whole-text mode beside an independent
+# layout, pango-view, with the same text, font, pixel size and margin (10 px
+# a side: calligo's --margin is the sum of both sides), black on white.
+# pango-view is told not to hint and to place glyphs at fractions of a
+# pixel, as calligo does.
+# script NAME FONT SIZE TEXT [-- CALLIGO-OPTIONS [-- PANGO-VIEW-OPTIONS]]
+# writes examples/script_NAME.png (calligo) and examples/pango_NAME.png.
+script() {
+  local name=$1 font=$2 size=$3 text=$4
+  shift 4
+  local ours=() theirs=()
+  [[ ${1-} == -- ]] && shift
+  while (($#)) && [[ $1 != -- ]]; do ours+=("$1"); shift; done
+  [[ ${1-} == -- ]] && shift
+  theirs=("$@")
+  render --text "$text" --whole-text --font "$font" --size "$size" --face black \
+    --background white --margin 20 "${ours[@]}" -o "$OUT/examples/script_$name.png"
+  pango-view --no-display --pixels --hinting=none --hint-metrics=off --subpixel-positions \
+    --margin=10 --font="$font ${size}px" --text="$text" "${theirs[@]}" \
+    -o "$OUT/examples/pango_$name.png" >/dev/null
+}
+script arabic 'DejaVu Sans' 48 'السلام عليكم'
+script hebrew 'DejaVu Sans' 48 'שלום עולם (1)'
+script mixed 'DejaVu Sans' 48 'abc שלום 123'
+script devanagari 'Lohit Devanagari' 48 'नमस्ते दुनिया'
+script kerned 'DejaVu Serif' 48 'AVATAR WAVE Tyo office'
+PARAGRAPH='Whole text wraps at word boundaries and justify widens the spaces of every wrapped line.'
+script paragraph 'DejaVu Sans' 28 "$PARAGRAPH" -- --fit wrap:360x300 --align justify -- --width=360 --justify
+# The same code points in the forms of two languages, from one CJK font.
+script lang_ja 'Noto Sans CJK SC' 64 '直骨海' -- --lang ja -- --language=ja
+script lang_zh 'Noto Sans CJK SC' 64 '直骨海' -- --lang zh-Hans -- --language=zh-cn
+# A title card: the sentence re-wrapped to the largest size that fits.
+render --text 'A title card picks the largest size at which the wrapped text fits' --whole-text \
+  --font 'DejaVu Serif' --size 200 --face white --stroke '#1D2B53':12 --background '#3A6EA5' \
+  --canvas 640x360 --fit --margin 30 -o "$OUT/examples/script_card.png"
 
 CARD='#F3EFE6'
 INK='#2B2B2B'
@@ -128,9 +168,16 @@ convert "$WORK/head.png" "$WORK/grid.png" -background '#DDD6C8' -gravity center 
   -bordercolor '#DDD6C8' -border 12 "$OUT/gallery.png"
 echo "$OUT/gallery.png"
 
+# A picture whose pixels did not change keeps its file: encoders and
+# ImageMagick's metadata change bytes without changing the picture.
+publish() {
+  local from=$1 to=$2
+  if [[ -f $to ]] && [[ $(compare -metric AE "$from" "$to" null: 2>&1) == 0 ]]; then return; fi
+  cp "$from" "$to"
+  echo "$to"
+}
 if ((DOCS)); then
   mkdir -p docs/examples
-  cp "$OUT/gallery.png" docs/gallery.png
-  cp "$OUT"/examples/*.png docs/examples/
-  echo "docs/gallery.png docs/examples/ (from $OUT/)"
+  publish "$OUT/gallery.png" docs/gallery.png
+  for picture in "$OUT"/examples/*.png; do publish "$picture" "docs/examples/${picture##*/}"; done
 fi

@@ -29,12 +29,16 @@ build=(
   python3-venv
 )
 # The tests' fonts and frameworks, the demo's ImageMagick, the completion
-# test's bash-completion, and the cluster test's dask.distributed.
+# test's bash-completion, and the cluster test's dask.distributed. The fonts:
+# CJK, metric stand-ins, DejaVu's italics and its math face (a fallback taller
+# than its line), and a Devanagari face for conjuncts and reordered vowel
+# signs. pango-view (an independent layout) and tesseract (reading wrapped
+# words back) are what whole-text pictures are held against.
 test=(
   libgtest-dev libgmock-dev
-  fonts-noto-cjk fonts-liberation2
+  fonts-noto-cjk fonts-liberation2 fonts-dejavu-extra fonts-lohit-deva
   imagemagick bash-completion
-  python3-distributed pango1.0-tools
+  python3-distributed pango1.0-tools tesseract-ocr tesseract-ocr-eng
 )
 bench=(
   libbenchmark-dev libcairo2-dev libass-dev hyperfine imagemagick git

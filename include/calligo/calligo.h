@@ -46,8 +46,18 @@
  *   gradientType, width, stops, and the layer's own fields (face: label,
  *   hollow, repeat, angle ...; shadow: angle, blur.radius ...),
  *   "layoutInfo.<field>" (charsPerLine, fitMode, margin, boxWidth, vertical,
- *   finalBlur.radius ...). Every field starts at its default (DEFAULTS); a
- *   field you do not set keeps it. Strings are UTF-8.
+ *   finalBlur.radius ...), and the request's extensions (carried behind the
+ *   suffix of the stream; a request that leaves them at their initial values
+ *   is the plain record format): "extensions.wrapAt" ("cells", the initial
+ *   value, or "words": character mode wraps lines at line-break opportunities,
+ *   keeping words whole, for charsPerLine and fitMode 2), "extensions.language"
+ *   (a BCP 47 tag such as "ja" or "zh-Hant", handed to shaping in both modes;
+ *   "" for none) and "extensions.features" (OpenType features for whole text,
+ *   "ss01,-liga,tnum"; "" for none). In JSON they are one object:
+ *   "extensions": {"wrapAt": "words", "language": "ja"}, which
+ *   calligo_request_to_json writes only when one is set. Every field starts
+ *   at its default (DEFAULTS); a field you do not set keeps it. Strings are
+ *   UTF-8.
  *
  * COLOURS
  *   One rule, as on the command line and in Python: strings as CSS writes

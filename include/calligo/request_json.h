@@ -8,7 +8,13 @@
 //     "fontInfo":   { "faceName": "黑体", "size": 100, "italic": 0, "bold": 0 },
 //     "styleInfo":  { "background": {...}, "face": {...}, "stroke": {...},
 //                     "outerStroke": {..., "blur": {...}}, "shadow": {..., "blur": {...}} },
-//     "layoutInfo": { "charsPerLine": 0, ..., "finalBlur": {...}, "margin": 25 } }
+//     "layoutInfo": { "charsPerLine": 0, ..., "finalBlur": {...}, "margin": 25 },
+//     "extensions": { "wrapAt": "words", "language": "ja", "features": "ss01,-liga" } }
+//
+// "extensions" are the settings the stream carries in its trailer: wrapAt
+// "cells" (initial) or "words", a BCP 47 language tag, an OpenType feature
+// list ("" clears either). The writer puts the object, with the members not
+// at their initial values, only when there is one.
 //
 // Every field is optional and keeps the value the request had (the defaults
 // table, calligo/defaults.h, for a request a person starts) when left out; an

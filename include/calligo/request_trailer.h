@@ -10,8 +10,8 @@
 //   members  each: tag (4 ASCII bytes), 32-bit payload length, payload
 //
 // Members of version 1:
-//   "WRAP"  32-bit: 0 wrap in cells, 1 wrap at line-break opportunities
-//           (carried; character mode still wraps in cells)
+//   "WRAP"  32-bit: 0 character mode wraps in cells, 1 at line-break
+//           opportunities (words stay whole)
 //   "LANG"  a BCP 47 tag: 1 to 35 bytes of ASCII letters, digits and '-',
 //           starting with a letter
 //   "FEAT"  OpenType features: 1 to 1024 bytes of printable ASCII, entries

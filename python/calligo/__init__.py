@@ -424,7 +424,7 @@ def _blur(name, radius):
 
 def render(text=None, *, font=None, size=None, bold=None, italic=None,
            face=None, stroke=None, outer_stroke=None, shadow=None, background=None,
-           margin=None, vertical=None, request=None,
+           margin=None, vertical=None, wrap_at=None, lang=None, features=None, request=None,
            host=False, host_path=None, timeout=None, max_pixels=None) -> Picture:
     """Renders `text` and returns a Picture (width, height, RGBA bytes).
 
@@ -437,6 +437,13 @@ def render(text=None, *, font=None, size=None, bold=None, italic=None,
     background: colour of the whole picture (default none: transparent).
     margin: pixels added around the text (default 25).
     vertical: True for top-to-bottom columns.
+    wrap_at: "words" to wrap lines (layoutInfo charsPerLine, fitMode wrap) at line-break
+             opportunities, keeping words whole; "cells" (the default)
+             breaks after the last character that fits.
+    lang: the text's language as a BCP 47 tag ("ja", "zh-Hant"): a font that
+          holds several forms of a character draws this language's.
+    features: OpenType features for whole text, "ss01,-liga" or a list of
+              such entries.
     request: a dict of further fields in the request's JSON form; keyword
              arguments above win over it, and their colours are CSS whatever
              "format" the dict declares.
@@ -484,6 +491,19 @@ def render(text=None, *, font=None, size=None, bold=None, italic=None,
         layout["vertical"] = int(bool(vertical))
     if layout:
         fields["layoutInfo"] = layout
+    extensions = {}
+    if wrap_at is not None:
+        if wrap_at not in ("words", "cells"):
+            raise ValueError(f"wrap_at: expected \"words\" or \"cells\", got {wrap_at!r}")
+        extensions["wrapAt"] = wrap_at
+    if lang is not None:
+        extensions["language"] = _text("lang", lang)
+    if features is not None:
+        if isinstance(features, (list, tuple)):
+            features = ",".join(_text("features", f) for f in features)
+        extensions["features"] = _text("features", features)
+    if extensions:
+        fields["extensions"] = extensions
     if request is not None and not isinstance(request, dict):
         raise TypeError(f"request: expected a dict of fields, got {type(request).__name__}")
     # The request's own fields first, read in its "format"; the keywords over

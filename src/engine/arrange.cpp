@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "engine/text_preparation.h"
-#include "platform/utf16.h"
+#include "calligo/utf16.h"
 
 namespace calligo {
 
@@ -15,8 +15,8 @@ using platform::RectF;
 namespace {
 
 // The low half of a surrogate pair is measured as part of its high half and
-// holds no character of its own (platform::IsTrailingHalf).
-using platform::IsTrailingHalf;
+// holds no character of its own (utf16::IsTrailingHalf).
+using utf16::IsTrailingHalf;
 
 float Along(const RectF& r, bool vertical) { return vertical ? r.y : r.x; }
 float Extent(const RectF& r, bool vertical) { return vertical ? r.height : r.width; }

@@ -10,7 +10,7 @@
 #include "platform/font.h"
 #include "platform/graphics.h"
 #include "platform/string_format.h"
-#include "platform/utf16.h"
+#include "calligo/utf16.h"
 
 namespace calligo {
 
@@ -20,7 +20,7 @@ std::u16string MeasuringCopy(std::u16string_view text) {
   std::u16string copy(text);
   for (size_t i = 0; i < copy.size(); ++i) {
     if (text[i] <= 0x80) continue;
-    copy[i] = platform::IsTrailingHalf(text, i) ? kZeroWidthStandIn : kFullWidthStandIn;
+    copy[i] = utf16::IsTrailingHalf(text, i) ? kZeroWidthStandIn : kFullWidthStandIn;
   }
   return copy;
 }

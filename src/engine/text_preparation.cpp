@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/lum_text_base.h"
-#include "platform/utf16.h"
+#include "calligo/utf16.h"
 
 namespace calligo {
 
@@ -125,7 +125,7 @@ void ReverseUnits(std::u16string& line) {
   std::reverse(line.begin(), line.end());
   // A pair reads low, high after the reversal: swap it back.
   for (size_t i = 0; i + 1 < line.size(); ++i) {
-    if (platform::IsLowSurrogate(line[i]) && platform::IsHighSurrogate(line[i + 1])) {
+    if (utf16::IsLowSurrogate(line[i]) && utf16::IsHighSurrogate(line[i + 1])) {
       std::swap(line[i], line[i + 1]);
       ++i;
     }
@@ -199,7 +199,7 @@ std::u16string PrepareFrom(std::u16string_view source, const LayoutInfo& layout)
     if (k != perLine) continue;
     // A wrap point between the two halves of a surrogate pair moves behind
     // the pair: the line takes its low half too, which still counts.
-    if (platform::StartsPair(source, i)) {
+    if (utf16::StartsPair(source, i)) {
       cur += source[++i];
       ++k;
     }

@@ -13,6 +13,38 @@
 
 namespace calligo::platform {
 
+void detail::AppendGlyphOutlines(const std::vector<PlacedGlyph>& glyphs, Path& path) {
+  for (const PlacedGlyph& g : glyphs) {
+    CheckDeadline();
+    const GlyphOutline& outline = OutlineOf(*g.face, g.glyph, g.embolden);
+    const Matrix& m = g.transform;
+    const PointF* p = outline.points.data();
+    for (PathVerb verb : outline.verbs) {
+      switch (verb) {
+        case PathVerb::Move:
+          path.MoveTo(m.Apply(p[0]));
+          p += 1;
+          break;
+        case PathVerb::Line:
+          path.LineTo(m.Apply(p[0]));
+          p += 1;
+          break;
+        case PathVerb::Quad:
+          path.QuadTo(m.Apply(p[0]), m.Apply(p[1]));
+          p += 2;
+          break;
+        case PathVerb::Cubic:
+          path.CubicTo(m.Apply(p[0]), m.Apply(p[1]), m.Apply(p[2]));
+          p += 3;
+          break;
+        case PathVerb::Close:
+          path.Close();
+          break;
+      }
+    }
+  }
+}
+
 // Lays the text out exactly as measuring does and appends each glyph's
 // outline, transformed into place. The layout is not the kept one, so drawing
 // character by character leaves the measured whole text cached.
@@ -32,35 +64,7 @@ Status Path::AddString(std::u16string_view text, const FontFamily& family, int32
   std::lock_guard lock(detail::FontLock());
   detail::TextLayout laid;
   if (!detail::LayOutText(req, &laid)) return Fail(Status::InvalidParameter);
-  for (const detail::PlacedGlyph& g : laid.glyphs) {
-    CheckDeadline();
-    const detail::GlyphOutline& outline = detail::OutlineOf(*g.face, g.glyph, g.embolden);
-    const Matrix& m = g.transform;
-    const PointF* p = outline.points.data();
-    for (PathVerb verb : outline.verbs) {
-      switch (verb) {
-        case PathVerb::Move:
-          MoveTo(m.Apply(p[0]));
-          p += 1;
-          break;
-        case PathVerb::Line:
-          LineTo(m.Apply(p[0]));
-          p += 1;
-          break;
-        case PathVerb::Quad:
-          QuadTo(m.Apply(p[0]), m.Apply(p[1]));
-          p += 2;
-          break;
-        case PathVerb::Cubic:
-          CubicTo(m.Apply(p[0]), m.Apply(p[1]), m.Apply(p[2]));
-          p += 3;
-          break;
-        case PathVerb::Close:
-          Close();
-          break;
-      }
-    }
-  }
+  detail::AppendGlyphOutlines(laid.glyphs, *this);
   return Status::Ok;
 }
 

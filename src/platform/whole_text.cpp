@@ -7,6 +7,7 @@
 #include "platform/font.h"
 #include "platform/text/face_loader.h"
 #include "platform/text/font_registry.h"
+#include "platform/text/text_layout.h"
 #include "platform/text/whole_text_layout.h"
 
 namespace calligo::platform {
@@ -52,34 +53,7 @@ Status AddWholeText(Path& path, std::u16string_view text, const FontFamily& fami
                                &laid)) {
     return Status::InvalidParameter;
   }
-  for (const detail::PlacedGlyph& g : laid.glyphs) {
-    const detail::GlyphOutline& outline = detail::OutlineOf(*g.face, g.glyph, g.embolden);
-    const Matrix& m = g.transform;
-    const PointF* p = outline.points.data();
-    for (PathVerb verb : outline.verbs) {
-      switch (verb) {
-        case PathVerb::Move:
-          path.MoveTo(m.Apply(p[0]));
-          p += 1;
-          break;
-        case PathVerb::Line:
-          path.LineTo(m.Apply(p[0]));
-          p += 1;
-          break;
-        case PathVerb::Quad:
-          path.QuadTo(m.Apply(p[0]), m.Apply(p[1]));
-          p += 2;
-          break;
-        case PathVerb::Cubic:
-          path.CubicTo(m.Apply(p[0]), m.Apply(p[1]), m.Apply(p[2]));
-          p += 3;
-          break;
-        case PathVerb::Close:
-          path.Close();
-          break;
-      }
-    }
-  }
+  detail::AppendGlyphOutlines(laid.glyphs, path);
   return Status::Ok;
 }
 

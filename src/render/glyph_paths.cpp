@@ -20,7 +20,7 @@
 #include "platform/font.h"
 #include "platform/path.h"
 #include "platform/string_format.h"
-#include "platform/utf16.h"
+#include "calligo/utf16.h"
 
 namespace calligo {
 namespace render {
@@ -111,7 +111,7 @@ platform::Path BuildTextPath(const MeasuredText& measured, const FontInfo& font,
       if (platform::IsEmptyBox(box)) continue;
       // A surrogate pair is one character: both units go into the high
       // unit's box, and the low unit is not drawn on its own.
-      const bool pair = platform::StartsPair(text, i);
+      const bool pair = utf16::StartsPair(text, i);
       const std::u16string_view ch = text.substr(i, pair ? 2 : 1);
       if (UsesDefaultFamily(ch, measured.faceName, font.bold, measured.vertical ? 1 : 0)) {
         if (!defaultFamily) defaultFamily = platform::FontFamily::FromName(kDefaultFaceName);

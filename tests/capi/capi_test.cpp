@@ -17,19 +17,13 @@
 #include <vector>
 
 #include "calligo/calligo.h"
+#include "support/capi_handles.h"
 #include "support/pinned_fonts.h"
 
 namespace {
 
-struct RequestPtr {
-  calligo_request* p = calligo_request_new();
-  ~RequestPtr() { calligo_request_free(p); }
-};
-
-struct ImagePtr {
-  calligo_image* p = nullptr;
-  ~ImagePtr() { calligo_image_free(p); }
-};
+using calligo::testing::ImagePtr;
+using calligo::testing::RequestPtr;
 
 std::string Json(const calligo_request* r) {
   char* text = nullptr;
@@ -417,4 +411,46 @@ TEST(CApiWarnings, TheHostRoadLeavesNoneAndEachRenderStartsAfresh) {
   std::string other = "unset";
   std::thread([&] { other = Warnings(); }).join();
   EXPECT_EQ(other, "");
+}
+
+TEST(CApiRequest, ExtensionsByNameJsonAndStreamAgree) {
+  RequestPtr plain, named, fromJson;
+  uint8_t* bytes = nullptr;
+  size_t size = 0;
+  ASSERT_EQ(calligo_request_encode(plain.p, &bytes, &size), CALLIGO_OK);
+  const std::string plainStream(reinterpret_cast<char*>(bytes), size);
+  calligo_free(bytes);
+  EXPECT_EQ(Json(plain.p).find("extensions"), std::string::npos) << "none written while unset";
+
+  ASSERT_EQ(calligo_request_set_string(named.p, "extensions.wrapAt", "words"), CALLIGO_OK);
+  ASSERT_EQ(calligo_request_set_string(named.p, "extensions.language", "zh-Hant"), CALLIGO_OK);
+  ASSERT_EQ(calligo_request_set_string(named.p, "extensions.features", "ss01,-liga"), CALLIGO_OK);
+  ASSERT_EQ(calligo_request_set_json(fromJson.p, R"({"extensions": {"wrapAt": 1, "language": "zh-Hant",
+      "features": "ss01,-liga"}})"), CALLIGO_OK) << calligo_last_error();
+  const std::string json = Json(named.p);
+  EXPECT_EQ(json, Json(fromJson.p));
+  EXPECT_NE(json.find(R"("wrapAt": "words")"), std::string::npos) << json;
+
+  // The stream is the plain one with the trailer behind it.
+  ASSERT_EQ(calligo_request_encode(named.p, &bytes, &size), CALLIGO_OK);
+  const std::string stream(reinterpret_cast<char*>(bytes), size);
+  calligo_free(bytes);
+  ASSERT_GT(stream.size(), plainStream.size());
+  EXPECT_EQ(stream.substr(0, plainStream.size()), plainStream);
+  EXPECT_EQ(stream.substr(plainStream.size(), 4), "CLGX");
+
+  // Values the trailer cannot carry are refused by name; nothing changes.
+  const std::pair<const char*, const char*> bad[] = {
+      {"extensions.wrapAt", "lines"}, {"extensions.language", "ja jp"},
+      {"extensions.features", "liga\x01"}, {"extensions.lang", "ja"}};
+  for (const auto& [field, value] : bad) {
+    SCOPED_TRACE(field);
+    EXPECT_EQ(calligo_request_set_string(named.p, field, value), CALLIGO_ERROR_BAD_REQUEST);
+    EXPECT_NE(std::string(calligo_last_error()).find(field), std::string::npos) << calligo_last_error();
+    EXPECT_EQ(Json(named.p), json);
+  }
+  // Empty strings and "cells" take them back to none.
+  ASSERT_EQ(calligo_request_set_json(named.p, R"({"extensions": {"wrapAt": "cells", "language": "",
+      "features": ""}})"), CALLIGO_OK);
+  EXPECT_EQ(Json(named.p), Json(plain.p));
 }

@@ -10,19 +10,13 @@
 #include <string>
 
 #include "calligo/calligo.h"
+#include "support/capi_handles.h"
 #include "support/pinned_fonts.h"
 
 namespace {
 
-struct RequestPtr {
-  calligo_request* p = calligo_request_new();
-  ~RequestPtr() { calligo_request_free(p); }
-};
-
-struct ImagePtr {
-  calligo_image* p = nullptr;
-  ~ImagePtr() { calligo_image_free(p); }
-};
+using calligo::testing::ImagePtr;
+using calligo::testing::RequestPtr;
 
 struct TimeLimit {
   explicit TimeLimit(const char* seconds) { setenv("CALLIGO_TIME_LIMIT", seconds, 1); }

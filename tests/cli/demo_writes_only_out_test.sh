@@ -13,8 +13,8 @@ TREE=$SCRATCH/tree
 mkdir -p "$TREE/scripts" "$TREE/docs/examples" "$SCRATCH/bin" "$SCRATCH/build"
 cp "$SOURCE/scripts/demo.sh" "$TREE/scripts/"
 
-# calligo: writes the file after -o. (POSIX sh: the stand-ins run some 170
-# times per demo, and sh starts faster than bash.)
+# calligo and pango-view: write the file after -o. (POSIX sh: the stand-ins
+# run some 190 times per demo, and sh starts faster than bash.)
 cat >"$SCRATCH/build/calligo" <<'STUB'
 #!/bin/sh
 previous=
@@ -31,6 +31,9 @@ printf 'picture' >"$last"
 STUB
 cp "$SCRATCH/bin/convert" "$SCRATCH/bin/montage"
 printf '#!/bin/sh\necho 100\n' >"$SCRATCH/bin/identify"
+# compare: every picture differs from the one in docs/.
+printf '#!/bin/sh\necho 1 >&2\n' >"$SCRATCH/bin/compare"
+cp "$SCRATCH/build/calligo" "$SCRATCH/bin/pango-view"
 chmod +x "$SCRATCH/build/calligo" "$SCRATCH/bin/"*
 
 new_files() { (cd "$TREE" && find . -type f ! -path ./scripts/demo.sh | sed 's|^\./||' | sort); }
@@ -47,7 +50,8 @@ for expected in out/demo.png out/gallery.png out/examples/standard.png; do
 done
 
 (cd "$SCRATCH" && PATH="$SCRATCH/bin:$PATH" bash "$TREE/scripts/demo.sh" "$SCRATCH/build" --docs >/dev/null)
-for expected in docs/gallery.png docs/examples/standard.png docs/examples/hello.png; do
+for expected in docs/gallery.png docs/examples/standard.png docs/examples/hello.png \
+  docs/examples/script_devanagari.png docs/examples/pango_devanagari.png; do
   [[ -f $TREE/$expected ]] || { echo "FAIL: --docs did not write $expected" >&2; exit 1; }
 done
 echo "demo writes under out/ only; --docs updates docs/"

@@ -32,6 +32,7 @@
 #include "support/blocks.h"
 #include "support/pinned_fonts.h"
 #include "support/requests.h"
+#include "support/scoped_env.h"
 
 namespace calligo::hostile {
 namespace {
@@ -61,37 +62,7 @@ class TempDir {
   fs::path path_;
 };
 
-// Sets environment variables for the hosts this test starts; restores them.
-class ScopedEnv {
- public:
-  void Set(const char* name, const std::string& value) {
-    const char* old = std::getenv(name);
-    saved_.push_back({name, old != nullptr, old != nullptr ? old : ""});
-    setenv(name, value.c_str(), 1);
-  }
-  void Unset(const char* name) {
-    const char* old = std::getenv(name);
-    saved_.push_back({name, old != nullptr, old != nullptr ? old : ""});
-    unsetenv(name);
-  }
-  ~ScopedEnv() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->had) {
-        setenv(it->name, it->value.c_str(), 1);
-      } else {
-        unsetenv(it->name);
-      }
-    }
-  }
-
- private:
-  struct Saved {
-    const char* name;
-    bool had;
-    std::string value;
-  };
-  std::vector<Saved> saved_;
-};
+using calligo::testing::ScopedEnv;  // for the hosts this test starts
 
 std::vector<uint8_t> ReadBytes(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);

@@ -13,6 +13,7 @@
 
 #include "pixel_view.h"
 #include "png_writer.h"
+#include "support/seed.h"
 
 namespace calligo::pictures {
 namespace {
@@ -129,8 +130,7 @@ Picture Make(const std::string& kind, int32_t width, int32_t height, uint32_t se
 }
 
 TEST(PngWriter, LibpngReadsBackExactlyWhatWasWrittenAtEveryLevel) {
-  const uint32_t seed = std::random_device{}();
-  std::printf("seed %u\n", seed);
+  const uint32_t seed = calligo::testing::TestSeed();
   const struct {
     const char* kind;
     int32_t width, height;

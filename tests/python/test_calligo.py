@@ -129,6 +129,42 @@ class Warnings(unittest.TestCase):
                 calligo.Request({"text": "\u0378"}).render()
 
 
+class Extensions(unittest.TestCase):
+    def test_keywords_reach_the_extensions_and_the_stream(self):
+        seen = {}
+        original = calligo.Request._render
+
+        def capture(request, *args):
+            seen.update(request.to_dict())
+            seen["stream"] = request.encode()
+            return original(request, *args)
+
+        calligo.Request._render = capture
+        try:
+            calligo.render("Hello world", wrap_at="words", lang="en-GB", features=["ss01", "-liga"],
+                           request={"layoutInfo": {"charsPerLine": 5}})
+        finally:
+            calligo.Request._render = original
+        self.assertEqual(seen["extensions"],
+                         {"wrapAt": "words", "language": "en-GB", "features": "ss01,-liga"})
+        self.assertIn(b"CLGX", seen["stream"])
+        self.assertNotIn("extensions", calligo.Request({"text": "x"}).to_dict())
+
+    def test_words_stay_whole(self):
+        kw = dict(font="DejaVu Sans", size=20, request={"layoutInfo": {"charsPerLine": 6}})
+        cells = calligo.render("aa bbbb cc", **kw)
+        words = calligo.render("aa bbbb cc", wrap_at="words", **kw)
+        # Cells: "aa bbb" / "b cc"; words: "aa" / "bbbb" / "cc".
+        self.assertGreater(words.height, cells.height)
+        self.assertLess(words.width, cells.width)
+
+    def test_bad_values_name_the_argument(self):
+        with self.assertRaisesRegex(ValueError, "wrap_at"):
+            calligo.render("x", wrap_at="lines")
+        with self.assertRaisesRegex(calligo.Error, "extensions.language"):
+            calligo.render("x", lang="not a tag")
+
+
 class Errors(unittest.TestCase):
     def test_bad_field_names_the_field(self):
         with self.assertRaises(calligo.Error) as caught:

@@ -11,7 +11,7 @@ std::optional<Image> RenderInProcess(const Request& r) {
   const std::u16string none;
   Image image;
   const bool painted =
-      PaintRequest(RoadRecords{r.text, none, none, r.font, r.style, r.layout},
+      PaintRequest(RoadRecords{r.text, none, none, r.font, r.style, r.layout, &r.extensions},
                    platform::kMaxBitmapPixels, [&](int32_t width, int32_t height) {
                      image = Image{width, height, {}};
                      image.pixels.resize(static_cast<size_t>(width) * height);

@@ -17,6 +17,7 @@ struct Request {
   FontInfo font;
   StyleInfo style;
   LayoutInfo layout;
+  records::RequestExtensions extensions;  // the trailer's settings
 };
 
 // Every mode, whole text included; the records are only read. Nothing when

@@ -11,7 +11,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <numeric>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -95,7 +98,8 @@ bool HavePango() { return std::system("pango-view --version > /dev/null 2>&1") =
 
 // pango-view's picture of the same text, font and pixel size; the test
 // fonts are pinned through the environment, which pango-view inherits.
-std::optional<Image> PangoPicture(const std::string& utf8, const std::string& font) {
+std::optional<Image> PangoPicture(const std::string& utf8, const std::string& font,
+                                  const std::string& options = "") {
   const std::string dir = ::testing::TempDir();
   const std::string textFile = dir + "/pango_text_" + std::to_string(getpid()) + ".txt";
   const std::string out = dir + "/pango_" + std::to_string(getpid()) + ".png";
@@ -103,9 +107,11 @@ std::optional<Image> PangoPicture(const std::string& utf8, const std::string& fo
   if (f == nullptr) return std::nullopt;
   std::fwrite(utf8.data(), 1, utf8.size(), f);
   std::fclose(f);
-  const std::string cmd = "pango-view --no-display --pixels --hinting=none --margin=0 "
-                          "--background=transparent --font='" + font + "' -o '" + out + "' '" +
-                          textFile + "' > /dev/null 2>&1";
+  // Unhinted and placed at fractions of a pixel, as our layout is.
+  const std::string cmd =
+      "pango-view --no-display --pixels --hinting=none --hint-metrics=off --subpixel-positions "
+      "--margin=0 --background=transparent " + options + " --font='" + font + "' -o '" + out +
+      "' '" + textFile + "' > /dev/null 2>&1";
   if (std::system(cmd.c_str()) != 0) return std::nullopt;
   return ReadPng(out);
 }
@@ -126,9 +132,13 @@ TEST(WholeTextRoad, ColumnInkMatchesAnIndependentLayout) {
   const Case cases[] = {
       {"Hebrew", u"שלום עולם", "שלום עולם", u"DejaVu Sans", "DejaVu Sans 48px", 48},
       {"Arabic", u"مرحبا بالعالم", "مرحبا بالعالم", u"DejaVu Sans", "DejaVu Sans 48px", 48},
+      {"lam-alef", u"السلام عليكم", "السلام عليكم", u"DejaVu Sans", "DejaVu Sans 48px", 48},
       {"mixed", u"abc שלום 123", "abc שלום 123", u"DejaVu Sans", "DejaVu Sans 48px", 48},
       {"kerning", u"AVATAR WAVE Tyo", "AVATAR WAVE Tyo", u"DejaVu Serif", "DejaVu Serif 72px", 72},
       {"ligatures", u"office affluent", "office affluent", u"DejaVu Serif", "DejaVu Serif 72px", 72},
+      // A conjunct (स्त) and a vowel sign drawn before its consonant (नि).
+      {"Devanagari", u"नमस्ते दुनिया", "नमस्ते दुनिया", u"Lohit Devanagari",
+       "Lohit Devanagari 72px", 72},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -141,9 +151,72 @@ TEST(WholeTextRoad, ColumnInkMatchesAnIndependentLayout) {
     ASSERT_FALSE(a.empty() || b.empty());
     EXPECT_NEAR(static_cast<double>(a.size()), static_cast<double>(b.size()), 2.0);
     const double match = Correlation(a, b);
-    EXPECT_GT(match, 0.95);
+    EXPECT_GT(match, 0.95) << "widths " << a.size() << " and " << b.size();
     std::vector<double> reversed(a.rbegin(), a.rend());
     EXPECT_LT(Correlation(reversed, b), match - 0.1);
+  }
+}
+
+// The bands of rows with ink, top to bottom, each cut out as its own
+// picture: the lines of a wrapped paragraph.
+std::vector<Image> InkLines(const Image& im) {
+  std::vector<Image> lines;
+  int32_t start = -1;
+  for (int32_t y = 0; y <= im.height; ++y) {
+    bool ink = false;
+    for (int32_t x = 0; y < im.height && x < im.width && !ink; ++x) {
+      ink = Alpha(im.pixels[static_cast<size_t>(y) * im.width + x]) != 0;
+    }
+    if (ink && start < 0) start = y;
+    if (!ink && start >= 0) {
+      Image line{im.width, y - start, {}};
+      const auto first = im.pixels.begin() + static_cast<ptrdiff_t>(start) * im.width;
+      line.pixels.assign(first, first + static_cast<ptrdiff_t>(line.height) * im.width);
+      lines.push_back(std::move(line));
+      start = -1;
+    }
+  }
+  return lines;
+}
+
+// A paragraph wrapped to the same width breaks after the same words as the
+// independent layout, and justify stretches the same lines as far: line by
+// line the ink is as wide and its column profile matches.
+TEST(WholeTextRoad, WrapsWhereAnIndependentLayoutWraps) {
+  if (!HavePango()) GTEST_SKIP() << "pango-view is not installed";
+  const std::string utf8 =
+      "Whole text wraps at word boundaries and justify widens the spaces of every wrapped "
+      "line, as a typographer would set it.";
+  struct Case {
+    const char* name;
+    int32_t alignment;
+    const char* pangoOptions;
+  };
+  const Case cases[] = {
+      {"near", 0, "--width=360"},
+      {"justify", 3, "--width=360 --justify"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Request r = WholeText(std::u16string(utf8.begin(), utf8.end()), u"DejaVu Sans", 28);
+    r.layout.fitMode = 2;
+    r.layout.boxWidth = 36;  // 360 pixels
+    r.layout.boxHeight = 60;
+    r.layout.alignment = c.alignment;
+    const auto ours = RenderInProcess(r);
+    const auto theirs = PangoPicture(utf8, "DejaVu Sans 28px", c.pangoOptions);
+    ASSERT_TRUE(ours && theirs);
+    const std::vector<Image> a = InkLines(*ours);
+    const std::vector<Image> b = InkLines(*theirs);
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_GE(a.size(), 4u);
+    for (size_t i = 0; i < a.size(); ++i) {
+      SCOPED_TRACE("line " + std::to_string(i));
+      const std::vector<double> pa = ColumnProfile(a[i]);
+      const std::vector<double> pb = ColumnProfile(b[i]);
+      EXPECT_NEAR(static_cast<double>(pa.size()), static_cast<double>(pb.size()), 2.0);
+      EXPECT_GT(Correlation(pa, pb), 0.95);
+    }
   }
 }
 
@@ -227,23 +300,102 @@ TEST(WholeTextRoad, WrapsWordsWithinTheBoxAndJustifies) {
   }
   ASSERT_GE(lineRight.size(), 3u);
   for (size_t i = 0; i + 1 < lineRight.size(); ++i) {
-    EXPECT_NEAR(lineRight[i], lineRight[0], 3) << "line " << i;
+    EXPECT_NEAR(lineRight[i], lineRight[0], 2) << "line " << i;
   }
   EXPECT_LT(lineRight.back(), lineRight[0] - 30);
 }
 
 
 // A glyph from a fallback face taller than the requested font's line gets
-// room: the line grows to hold it and the margin stays free of ink.
+// room, also in a synthesized bold (which widens the outline past the face's
+// own bounds): the canvas holds its ink and the margin stays free on every
+// side.
 TEST(WholeTextRoad, TallFallbackGlyphIsNotCut) {
-  Request r = WholeText(u"Hamb永", u"DejaVu Math TeX Gyre", 200);
-  r.layout.margin = 10;
-  const auto im = RenderInProcess(r);
-  ASSERT_TRUE(im);
-  const InkBox ink = InkOf(*im);
-  ASSERT_FALSE(ink.Empty());
-  EXPECT_GE(ink.top, 3);
-  EXPECT_GE(im->height - 1 - ink.bottom, 3);
+  for (int32_t bold : {0, 1}) {
+    SCOPED_TRACE(bold ? "bold" : "regular");
+    Request r = WholeText(u"Hamb永", u"DejaVu Math TeX Gyre", 400);
+    r.font.bold = bold;
+    r.layout.margin = 10;
+    const auto im = RenderInProcess(r);
+    ASSERT_TRUE(im);
+    const InkBox ink = InkOf(*im);
+    ASSERT_FALSE(ink.Empty());
+    EXPECT_GE(ink.top, 3);
+    EXPECT_GE(ink.left, 3);
+    EXPECT_GE(im->height - 1 - ink.bottom, 3);
+    EXPECT_GE(im->width - 1 - ink.right, 3);
+  }
+}
+
+bool HaveTesseract() { return std::system("tesseract --version > /dev/null 2>&1") == 0; }
+
+// The words tesseract reads in a picture, in reading order.
+std::optional<std::vector<std::string>> ReadWords(const Image& im) {
+  const std::string base = ::testing::TempDir() + "/ocr_" + std::to_string(getpid());
+  if (!WritePng(base + ".png", im)) return std::nullopt;
+  // One thread: the machine's cores belong to the other tests running beside.
+  const std::string cmd = "OMP_THREAD_LIMIT=1 tesseract '" + base + ".png' '" + base +
+                          "' --psm 6 -l eng > /dev/null 2>&1";
+  if (std::system(cmd.c_str()) != 0) return std::nullopt;
+  std::ifstream in(base + ".txt");
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+std::vector<std::string> WordsOf(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+// Wrapped text read back by OCR: every word whole and in order, so no line
+// broke inside a word ("fo/x", "la/zy") and no word was lost past the canvas,
+// in whole text and in character mode asked to wrap at words. The box is
+// narrow enough for four or more lines.
+TEST(WholeTextRoad, WrappedWordsReadBackWhole) {
+  if (!HaveTesseract()) GTEST_SKIP() << "tesseract is not installed";
+  const std::string utf8 =
+      "The quick brown fox jumps over the lazy dog again and again, while seven "
+      "wizards quietly judge boxing matches.";
+  const std::u16string text(utf8.begin(), utf8.end());  // ASCII
+  struct Case {
+    const char* name;
+    int32_t wholeText;  // 0: character mode, wrapping at words on request
+    int32_t fitMode;
+    int32_t charsPerLine;
+    int32_t alignment;
+    int32_t boxWidth;  // tens of pixels
+  };
+  const Case cases[] = {
+      {"fit wrap, near", 1, 2, 0, 0, 40},
+      {"fit wrap, justify", 1, 2, 0, 3, 40},
+      {"fit wrap, distribute, narrow", 1, 2, 0, 4, 28},
+      {"characters per line", 1, 0, 16, 0, 0},
+      {"character mode, fit wrap at words", 0, 2, 0, 0, 40},
+      {"character mode, characters per line at words", 0, 0, 16, 3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Request r = WholeText(text, u"DejaVu Sans", 32);
+    r.layout.wholeText = c.wholeText;
+    r.extensions.wrapAt = c.wholeText != 0 ? records::kWrapAtCells : records::kWrapAtOpportunities;
+    r.style.background.paint.enabled = 1;
+    r.style.background.paint.color = 0xFFFFFFFF;
+    r.layout.margin = 10;
+    r.layout.fitMode = c.fitMode;
+    r.layout.charsPerLine = c.charsPerLine;
+    r.layout.alignment = c.alignment;
+    r.layout.boxWidth = static_cast<float>(c.boxWidth);
+    r.layout.boxHeight = 40;
+    const auto im = RenderInProcess(r);
+    ASSERT_TRUE(im);
+    EXPECT_GE(im->height, 4 * 32);
+    const auto words = ReadWords(*im);
+    ASSERT_TRUE(words);
+    EXPECT_EQ(*words, WordsOf(utf8));
+  }
 }
 
 }  // namespace

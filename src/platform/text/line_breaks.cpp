@@ -8,14 +8,12 @@
 #include "platform/text/line_breaks.h"
 
 #include <unicode/ubrk.h>
-#include <unicode/uchar.h>
 
 #include "platform/text/handles.h"
+#include "platform/text/text_units.h"
 
 namespace calligo::platform::detail {
 namespace {
-
-bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || u_isUWhiteSpace(c); }
 
 struct Sums {
   std::vector<double> width;     // advance before unit i

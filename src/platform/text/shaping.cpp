@@ -16,9 +16,10 @@
 
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
-#include <unicode/utf16.h>
 
 #include <algorithm>
+
+#include "calligo/utf16.h"
 
 namespace calligo::platform::detail {
 namespace {
@@ -64,8 +65,8 @@ std::vector<CharInfo> Classify(std::u16string_view text, const ShapingOptions& o
   for (int32_t i = 0; i < n;) {
     CharInfo ch;
     ch.start = i;
-    UChar32 c;
-    U16_NEXT(text.data(), i, n, c);
+    const auto c = static_cast<UChar32>(utf16::CodePointAt(text, static_cast<size_t>(i)));
+    i += static_cast<int32_t>(utf16::UnitsAt(text, static_cast<size_t>(i)));
     ch.length = i - ch.start;
     ch.c = static_cast<char32_t>(c);
     UErrorCode err = U_ZERO_ERROR;
@@ -194,9 +195,7 @@ void ShapeParagraph(std::u16string_view text, const ShapingOptions& options,
       out->advance[static_cast<size_t>(sg.cluster)] += sg.advance;
       out->clusterStart[static_cast<size_t>(sg.cluster)] = true;
       if (sg.glyph == 0) {
-        UChar32 c;
-        U16_GET(text.data(), 0, sg.cluster, n, c);
-        const auto cp = static_cast<char32_t>(c);
+        const char32_t cp = utf16::CodePointAt(text, static_cast<size_t>(sg.cluster));
         if (!NeedsNoGlyph(cp) &&
             std::find(out->missing.begin(), out->missing.end(), cp) == out->missing.end()) {
           out->missing.push_back(cp);

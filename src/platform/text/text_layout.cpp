@@ -1,14 +1,15 @@
 // Text layout.
 //
 // The text splits into paragraphs at LF, CR LF and a lone CR (a break at the
-// very end of the text opens no further line). Each paragraph is cut into
-// runs of one face and one orientation and shaped by HarfBuzz with kerning
-// and ligatures off, so that every character keeps its own advance: a
-// character laid out alone gets exactly the cell it gets inside the text,
-// which is what lets the engine draw characters one by one into measured
-// cells. A paragraph longer than the rectangle (width, or height in vertical
-// text) wraps at ICU line-break opportunities, or between characters when no
-// opportunity fits.
+// very end of the text opens no further line). Every character is shaped
+// alone by HarfBuzz, with kerning and ligatures off: its advance and glyphs
+// are then the same wherever it stands, so a character laid out alone gets
+// exactly the cell it gets inside the text, which is what lets the engine
+// draw characters one by one into measured cells. One shaping of a character
+// serves every layout that holds it: measuring the text, drawing it
+// character by character, and each repeat (see ShapeStore). A paragraph
+// longer than the rectangle (width, or height in vertical text) wraps at ICU
+// line-break opportunities, or between characters when no opportunity fits.
 //
 // Lines then stack at the primary face's line spacing. Horizontal lines run
 // left to right from the rectangle's top; vertical columns run top to bottom,
@@ -28,16 +29,20 @@
 #include "platform/text/text_layout.h"
 
 #include <unicode/uchar.h>
-#include <unicode/utf16.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <string>
+#include <tuple>
+#include <unordered_map>
 
+#include "calligo/utf16.h"
+#include "platform/deadline.h"
 #include "platform/font.h"
 #include "platform/string_format.h"
-
-#include "platform/deadline.h"
+#include "platform/text/text_units.h"
 
 namespace calligo::platform::detail {
 namespace {
@@ -63,10 +68,6 @@ struct LineSpan {
   bool wrapped = false;  // ended by wrapping rather than by a paragraph end
 };
 
-bool IsLineBreak(char16_t c) { return c == u'\n' || c == u'\r'; }
-
-bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || u_isUWhiteSpace(c); }
-
 hb_buffer_t* ShapingBuffer() {
   static HbBufferPtr* buffer = new HbBufferPtr(hb_buffer_create());
   return buffer->get();
@@ -85,127 +86,104 @@ const std::vector<hb_feature_t>& Features() {
   return features;
 }
 
-// The text as shaped: controls other than line breaks become spaces and a
-// lone surrogate becomes U+FFFD, unit for unit, so indices stay the same.
-std::u16string ShapingCopy(std::u16string_view text) {
-  std::u16string s(text);
-  const size_t n = s.size();
-  for (size_t i = 0; i < n; ++i) {
-    const char16_t c = s[i];
-    if (U16_IS_LEAD(c) && i + 1 < n && U16_IS_TRAIL(s[i + 1])) {
-      ++i;
-    } else if (U16_IS_SURROGATE(c)) {
-      s[i] = 0xFFFD;
-    } else if ((c < 0x20 || (c >= 0x7F && c < 0xA0)) && !IsLineBreak(c)) {
-      s[i] = u' ';
-    }
+// One character shaped alone: its glyphs, placed from the start of its cell
+// (all of them belong to unit 0: one code point is one cluster), and its
+// advance in pixels.
+struct CharShape {
+  std::vector<ShapedGlyph> glyphs;
+  double advance = 0;
+};
+
+CharShape ShapeChar(const LayoutRequest& req, std::u16string_view units, char32_t c) {
+  const StyledFace face = FaceForChar(*req.family, req.style, c);
+  Orientation orient = Orientation::Horizontal;
+  if (req.vertical) {
+    const int32_t vo = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_VERTICAL_ORIENTATION);
+    orient = vo == U_VO_ROTATED ? Orientation::Rotated : Orientation::Upright;
   }
-  return s;
+  hb_buffer_t* buf = ShapingBuffer();
+  hb_buffer_clear_contents(buf);
+  const auto length = static_cast<int>(units.size());
+  hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(units.data()), length, 0, length);
+  hb_buffer_set_direction(buf, orient == Orientation::Upright ? HB_DIRECTION_TTB
+                                                              : HB_DIRECTION_LTR);
+  if (!req.language.empty()) {
+    hb_buffer_set_language(buf, hb_language_from_string(req.language.data(),
+                                                         static_cast<int>(req.language.size())));
+  }
+  hb_buffer_guess_segment_properties(buf);
+  hb_buffer_set_cluster_level(buf, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
+  const auto& features = Features();
+  hb_shape(face.face->hbFont.get(), buf, features.data(), static_cast<unsigned>(features.size()));
+
+  unsigned count = 0;
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &count);
+  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &count);
+  const double scale = static_cast<double>(req.emSize) / face.face->unitsPerEm;
+  CharShape out;
+  out.glyphs.reserve(count);
+  double pen = 0;
+  for (unsigned k = 0; k < count; ++k) {
+    const double advance = orient == Orientation::Upright ? -pos[k].y_advance : pos[k].x_advance;
+    ShapedGlyph g;
+    g.face = face.face;
+    g.glyph = info[k].codepoint;
+    g.embolden = face.embolden;
+    g.oblique = face.oblique;
+    g.orientation = orient;
+    g.along = static_cast<float>(pen * scale);
+    g.offX = static_cast<float>(pos[k].x_offset);
+    g.offY = static_cast<float>(pos[k].y_offset);
+    g.scale = static_cast<float>(scale);
+    out.glyphs.push_back(g);
+    out.advance += advance * scale;
+    pen += advance;
+  }
+  return out;
 }
 
-class Shaper {
- public:
-  Shaper(const LayoutRequest& req, const std::u16string& text, std::vector<double>& advances,
-         std::vector<ShapedGlyph>& glyphs)
-      : req_(req), text_(text), adv_(advances), glyphs_(glyphs) {}
+// The shapes of characters, kept between layouts. A shape depends on the
+// character and on the settings that pick and size its face (family, style,
+// em size, direction, language), so the store is one table of characters per
+// set of settings. It holds at most kMaxKeptShapes shapes, and starts afresh
+// when a text would take it past that.
+constexpr size_t kMaxKeptShapes = 1 << 16;
 
-  void ShapeParagraph(int32_t p0, int32_t p1) {
-    int32_t i = p0;
-    while (i < p1) {
-      CheckDeadline();
-      const int32_t runStart = i;
-      StyledFace face;
-      Orientation orient = Orientation::Horizontal;
-      Classify(i, &face, &orient);
-      i += Length(i);
-      while (i < p1) {
-        StyledFace f2;
-        Orientation o2 = Orientation::Horizontal;
-        Classify(i, &f2, &o2);
-        if (!(f2 == face) || o2 != orient) break;
-        i += Length(i);
-      }
-      ShapeRun(p0, p1, runStart, i, face, orient);
-    }
-  }
+using ShapeSettings = std::tuple<const FamilyData*, int32_t, float, bool, std::string>;
+using CharShapes = std::unordered_map<char32_t, CharShape>;
 
- private:
-  int32_t Length(int32_t i) const {
-    return (U16_IS_LEAD(text_[i]) && static_cast<size_t>(i) + 1 < text_.size() &&
-            U16_IS_TRAIL(text_[i + 1]))
-               ? 2
-               : 1;
-  }
-  char32_t CodePoint(int32_t i) const {
-    return Length(i) == 2 ? U16_GET_SUPPLEMENTARY(text_[i], text_[i + 1]) : text_[i];
-  }
-
-  void Classify(int32_t i, StyledFace* face, Orientation* orient) const {
-    const char32_t c = CodePoint(i);
-    *face = FaceForChar(*req_.family, req_.style, c);
-    if (!req_.vertical) {
-      *orient = Orientation::Horizontal;
-    } else {
-      const int32_t vo = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_VERTICAL_ORIENTATION);
-      *orient = vo == U_VO_ROTATED ? Orientation::Rotated : Orientation::Upright;
-    }
-  }
-
-  void ShapeRun(int32_t p0, int32_t p1, int32_t r0, int32_t r1, const StyledFace& face,
-                Orientation orient) {
-    hb_buffer_t* buf = ShapingBuffer();
-    hb_buffer_clear_contents(buf);
-    hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(text_.data()) + p0, p1 - p0,
-                        static_cast<unsigned>(r0 - p0), r1 - r0);
-    hb_buffer_set_direction(buf, orient == Orientation::Upright ? HB_DIRECTION_TTB
-                                                                : HB_DIRECTION_LTR);
-    if (!req_.language.empty()) {
-      hb_buffer_set_language(buf, hb_language_from_string(req_.language.data(),
-                                                           static_cast<int>(req_.language.size())));
-    }
-    hb_buffer_guess_segment_properties(buf);
-    hb_buffer_set_cluster_level(buf, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
-    const auto& features = Features();
-    hb_shape(face.face->hbFont.get(), buf, features.data(),
-             static_cast<unsigned>(features.size()));
-
-    unsigned count = 0;
-    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &count);
-    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &count);
-    const double scale = static_cast<double>(req_.emSize) / face.face->unitsPerEm;
-    int32_t cluster = -1;
-    double pen = 0;
-    double clusterPen = 0;
-    for (unsigned k = 0; k < count; ++k) {
-      const int32_t unit = p0 + static_cast<int32_t>(info[k].cluster);
-      if (unit != cluster) {
-        cluster = unit;
-        clusterPen = pen;
-      }
-      const double advance =
-          orient == Orientation::Upright ? -pos[k].y_advance : pos[k].x_advance;
-      ShapedGlyph g;
-      g.unit = unit;
-      g.face = face.face;
-      g.glyph = info[k].codepoint;
-      g.embolden = face.embolden;
-      g.oblique = face.oblique;
-      g.orientation = orient;
-      g.along = static_cast<float>((pen - clusterPen) * scale);
-      g.offX = static_cast<float>(pos[k].x_offset);
-      g.offY = static_cast<float>(pos[k].y_offset);
-      g.scale = static_cast<float>(scale);
-      glyphs_.push_back(g);
-      adv_[unit] += advance * scale;
-      pen += advance;
-    }
-  }
-
-  const LayoutRequest& req_;
-  const std::u16string& text_;
-  std::vector<double>& adv_;
-  std::vector<ShapedGlyph>& glyphs_;
+struct ShapeStore {
+  std::map<ShapeSettings, CharShapes> bySettings;
+  size_t count = 0;
 };
+
+ShapeStore& Shapes() {
+  static ShapeStore* store = new ShapeStore;
+  return *store;
+}
+
+// Shapes `text` (a shaping copy) character by character into `adv` and
+// `glyphs`, each character's shape taken from the store or made once.
+void ShapeCharacters(const LayoutRequest& req, std::u16string_view text, int32_t p0, int32_t p1,
+                     CharShapes& shapes, size_t& kept, std::vector<double>& adv,
+                     std::vector<ShapedGlyph>& glyphs) {
+  for (int32_t i = p0; i < p1;) {
+    CheckDeadline();
+    const auto length = static_cast<int32_t>(utf16::UnitsAt(text, static_cast<size_t>(i)));
+    const char32_t c = utf16::CodePointAt(text, static_cast<size_t>(i));
+    auto it = shapes.find(c);
+    if (it == shapes.end()) {
+      it = shapes.emplace(c, ShapeChar(req, text.substr(static_cast<size_t>(i), length), c)).first;
+      ++kept;
+    }
+    for (ShapedGlyph g : it->second.glyphs) {
+      g.unit = i;
+      glyphs.push_back(g);
+    }
+    adv[static_cast<size_t>(i)] = it->second.advance;
+    i += length;
+  }
+}
 
 // Cuts paragraph [p0, p1) into lines no longer than `limit` (0: no limit).
 void WrapParagraph(const std::u16string& text, const std::vector<double>& adv, int32_t p0,
@@ -222,7 +200,7 @@ void WrapParagraph(const std::u16string& text, const std::vector<double>& adv, i
     return pre[b - p0] - pre[a - p0];
   };
   auto unitLength = [&](int32_t i) {
-    return (U16_IS_LEAD(text[i]) && i + 1 < p1 && U16_IS_TRAIL(text[i + 1])) ? 2 : 1;
+    return static_cast<int32_t>(utf16::UnitsAt(text, static_cast<size_t>(i)));
   };
   BreakIteratorPtr breaks;
   int32_t start = p0;
@@ -299,13 +277,19 @@ void ShapeText(const LayoutRequest& req, ShapedText* out) {
   out->glyphs.reserve(static_cast<size_t>(n));
   out->paragraphs.clear();
   if (n == 0) return;
-  Shaper shaper(req, out->text, out->adv, out->glyphs);
+  ShapeStore& store = Shapes();
+  if (store.count + static_cast<size_t>(n) > kMaxKeptShapes) {
+    store.bySettings.clear();
+    store.count = 0;
+  }
+  CharShapes& shapes = store.bySettings[ShapeSettings{req.family, req.style, req.emSize,
+                                                      req.vertical, std::string(req.language)}];
   const std::u16string& text = out->text;
   int32_t start = 0;
   while (true) {
     int32_t end = start;
     while (end < n && !IsLineBreak(text[end])) ++end;
-    shaper.ShapeParagraph(start, end);
+    ShapeCharacters(req, text, start, end, shapes, store.count, out->adv, out->glyphs);
     out->paragraphs.emplace_back(start, end);
     if (end >= n) break;
     const int32_t next = (text[end] == u'\r' && end + 1 < n && text[end + 1] == u'\n') ? end + 2
@@ -438,16 +422,12 @@ bool LayOutText(const LayoutRequest& req, TextLayout* out) {
 namespace {
 
 struct LayoutCache {
-  // The last layout and what it was made from.
+  // The last layout and what it was made from: `request` views `text` and
+  // `language`, the cache's own copies.
   bool valid = false;
   std::u16string text;
-  const FamilyData* family = nullptr;
-  int32_t style = 0;
-  float emSize = 0;
-  RectF rect;
-  int32_t align = 0;
-  bool vertical = false;
   std::string language;
+  LayoutRequest request;
   bool ok = false;
   TextLayout layout;
   // The shaping it used, reusable while text, font and direction stay.
@@ -457,7 +437,7 @@ struct LayoutCache {
 
 // A byte comparison: the engine measures a long text in many calls, and the
 // character-wise comparison of the string types is several times slower.
-bool SameText(const std::u16string& kept, std::u16string_view text) {
+bool SameText(std::u16string_view kept, std::u16string_view text) {
   return kept.size() == text.size() &&
          (text.empty() || std::memcmp(kept.data(), text.data(), text.size() * sizeof(char16_t)) == 0);
 }
@@ -471,10 +451,11 @@ LayoutCache& Cache() {
 
 const TextLayout* CachedLayout(const LayoutRequest& req) {
   LayoutCache& c = Cache();
-  const bool sameShaping = c.valid && c.family == req.family && c.style == req.style &&
-                           c.emSize == req.emSize && c.vertical == req.vertical &&
-                           c.language == req.language && SameText(c.text, req.text);
-  if (sameShaping && c.rect == req.rect && c.align == req.align) {
+  const LayoutRequest& kept = c.request;
+  const bool sameShaping = c.valid && kept.family == req.family && kept.style == req.style &&
+                           kept.emSize == req.emSize && kept.vertical == req.vertical &&
+                           kept.language == req.language && SameText(kept.text, req.text);
+  if (sameShaping && kept.rect == req.rect && kept.align == req.align) {
     return c.ok ? &c.layout : nullptr;
   }
   if (!Acceptable(req)) {
@@ -489,13 +470,10 @@ const TextLayout* CachedLayout(const LayoutRequest& req) {
   }
   c.ok = PlaceText(req, c.shaped, &c.layout);
   c.text.assign(req.text);
-  c.family = req.family;
-  c.style = req.style;
-  c.emSize = req.emSize;
-  c.rect = req.rect;
-  c.align = req.align;
-  c.vertical = req.vertical;
   c.language.assign(req.language);
+  c.request = req;
+  c.request.text = c.text;
+  c.request.language = c.language;
   c.valid = true;
   return c.ok ? &c.layout : nullptr;
 }
@@ -505,8 +483,10 @@ void DropLayoutCache() {
   c.valid = false;
   c.shapedValid = false;
   c.text = std::u16string();
+  c.request = LayoutRequest{};
   c.layout = TextLayout{};
   c.shaped = ShapedText{};
+  Shapes() = ShapeStore{};
 }
 
 }  // namespace calligo::platform::detail

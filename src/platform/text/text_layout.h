@@ -9,6 +9,10 @@
 #include "platform/geometry.h"
 #include "platform/text/font_registry.h"
 
+namespace calligo::platform {
+class Path;
+}
+
 namespace calligo::platform::detail {
 
 // Em sizes above this many pixels are refused: no request draws glyphs
@@ -48,12 +52,20 @@ struct TextLayout {
 
 // False when the request cannot be laid out (no family face, em size not
 // finite, not positive or above kMaxEmSize, rectangle not finite). FontLock held.
+// Each character's shape is kept for later layouts, by family (its address)
+// and face: the registry never frees either; whoever lays out text of a
+// family it frees later calls DropLayoutCache before freeing it.
 bool LayOutText(const LayoutRequest& request, TextLayout* out);
 
 // The layout of the last request, kept so that measuring a long text range
 // batch by range batch lays it out once. FontLock held; null when the request
 // cannot be laid out.
 const TextLayout* CachedLayout(const LayoutRequest& request);
+// Drops the kept layout and every kept shape.
 void DropLayoutCache();
+
+// Appends each glyph's outline, moved into place by its transform, to `path`.
+// FontLock held.
+void AppendGlyphOutlines(const std::vector<PlacedGlyph>& glyphs, Path& path);
 
 }  // namespace calligo::platform::detail

@@ -14,39 +14,16 @@
 
 #include "platform/text/whole_text_layout.h"
 
-#include <unicode/uchar.h>
-#include <unicode/utf16.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
 
 #include "platform/text/line_breaks.h"
 #include "platform/text/shaping.h"
+#include "platform/text/text_units.h"
 
 namespace calligo::platform::detail {
 namespace {
-
-bool IsLineBreak(char16_t c) { return c == u'\n' || c == u'\r'; }
-bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || u_isUWhiteSpace(c); }
-
-// The text as shaped: controls other than line breaks become spaces and a
-// lone surrogate becomes U+FFFD, unit for unit.
-std::u16string ShapingCopy(std::u16string_view text) {
-  std::u16string s(text);
-  const size_t n = s.size();
-  for (size_t i = 0; i < n; ++i) {
-    const char16_t c = s[i];
-    if (U16_IS_LEAD(c) && i + 1 < n && U16_IS_TRAIL(s[i + 1])) {
-      ++i;
-    } else if (U16_IS_SURROGATE(c)) {
-      s[i] = 0xFFFD;
-    } else if ((c < 0x20 || (c >= 0x7F && c < 0xA0)) && !IsLineBreak(c)) {
-      s[i] = u' ';
-    }
-  }
-  return s;
-}
 
 std::vector<std::pair<size_t, size_t>> Paragraphs(std::u16string_view text) {
   std::vector<std::pair<size_t, size_t>> out;

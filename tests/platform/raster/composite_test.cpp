@@ -13,6 +13,7 @@
 
 #include "platform/raster/composite.h"
 #include "platform/raster/pixel.h"
+#include "support/seed.h"
 
 namespace calligo::platform::raster {
 namespace {
@@ -53,8 +54,7 @@ uint32_t Reference(const LayerRow& r, int32_t x) {
 }
 
 TEST(CompositeRow, MatchesTheLayersPaintedInTurn) {
-  const uint32_t seed = std::random_device{}();
-  std::printf("seed %u\n", seed);
+  const uint32_t seed = calligo::testing::TestSeed();
   std::mt19937 rng(seed);
   // Premultiplied colours: opaque ones take the whole-block paths.
   const uint32_t colors[] = {0xFFFF0000u, 0xFF000000u, 0x80400000u, 0x00000000u, 0xC0102030u};

@@ -11,6 +11,7 @@
 
 #include "platform/font_file.h"
 #include "platform/text/font_reload.h"
+#include "support/scoped_env.h"
 #include "text_support.h"
 
 namespace calligo::platform::testing {
@@ -99,31 +100,16 @@ class ScopedFontEnvironment {
  public:
   using Vars = std::vector<std::pair<const char*, std::string>>;
   explicit ScopedFontEnvironment(const Vars& vars) {
-    for (auto& [name, value] : vars) {
-      const char* old = std::getenv(name);
-      saved_.push_back({name, old != nullptr, old != nullptr ? old : ""});
-      setenv(name, value.c_str(), 1);
-    }
+    for (auto& [name, value] : vars) env_.Set(name, value);
     detail::ReloadFontConfiguration();
   }
   ~ScopedFontEnvironment() {
-    for (const Saved& s : saved_) {
-      if (s.had) {
-        setenv(s.name, s.value.c_str(), 1);
-      } else {
-        unsetenv(s.name);
-      }
-    }
+    env_.Restore();
     detail::ReloadFontConfiguration();
   }
 
  private:
-  struct Saved {
-    const char* name;
-    bool had;
-    std::string value;
-  };
-  std::vector<Saved> saved_;
+  calligo::testing::ScopedEnv env_;
 };
 
 TEST_F(FontFamilyTest, SubstitutesFromTheEnvironmentComeFirst) {

@@ -261,5 +261,49 @@ TEST_F(LayoutTest, RefusedInputLaysOutNothing) {
   EXPECT_FALSE(Ink(u"我", cjk_, 0, 65536, {}, Format(0)).width <= 0);
 }
 
+TEST_F(LayoutTest, KeptShapesServeOnlyTheSettingsTheyWereMadeFor) {
+  // Each character's shape is kept between layouts. Every row below draws
+  // the text differently from the first; each draws the same outlines after
+  // all the rows have filled the store as it does from an empty store.
+  const FontFamily dejavu = FontFamily::FromName(u"DejaVu Sans");
+  struct Case {
+    const char* name;
+    FontFamily family;
+    int32_t style;
+    float em;
+    bool vertical;
+    const char* language;
+  } cases[] = {
+      {"plain", cjk_, FontStyleRegular, 40, false, ""},
+      {"other family", dejavu, FontStyleRegular, 40, false, ""},
+      {"bold", cjk_, FontStyleBold, 40, false, ""},
+      {"larger", cjk_, FontStyleRegular, 41, false, ""},
+      {"vertical", cjk_, FontStyleRegular, 40, true, ""},
+      {"traditional Chinese forms", cjk_, FontStyleRegular, 40, false, "zh-Hant"},
+  };
+  auto draw = [](const Case& c) {
+    StringFormat format = Format(0, c.vertical);
+    format.SetLanguage(c.language);
+    Path p(FillMode::Winding);
+    EXPECT_EQ(p.AddString(u"Ag我，骨直Ag", c.family, c.style, c.em, {}, format), Status::Ok);
+    return p;
+  };
+  std::vector<Path> cold;
+  for (const Case& c : cases) {
+    Shutdown();  // drops what the text layout keeps
+    cold.push_back(draw(c));
+  }
+  for (const Case& c : cases) draw(c);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const Path warm = draw(cases[i]);
+    EXPECT_EQ(warm.Verbs(), cold[i].Verbs());
+    EXPECT_TRUE(warm.Points() == cold[i].Points());
+    if (i > 0) {
+      EXPECT_FALSE(cold[i].Points() == cold[0].Points());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace calligo::platform::testing

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <unicode/utf16.h>
+#include "calligo/utf16.h"
 
 #include "text_support.h"
 
@@ -40,8 +40,7 @@ class TextPathTest : public ::testing::TestWithParam<DrawCase> {
 
 // The unit (or surrogate pair) at i, as the engine hands it over.
 std::u16string_view CharAt(std::u16string_view text, size_t i) {
-  const bool pair = U16_IS_LEAD(text[i]) && i + 1 < text.size() && U16_IS_TRAIL(text[i + 1]);
-  return text.substr(i, pair ? 2 : 1);
+  return text.substr(i, utf16::UnitsAt(text, i));
 }
 
 TEST_P(TextPathTest, CharactersDrawnInTheirBoxesMatchTheWholeText) {
