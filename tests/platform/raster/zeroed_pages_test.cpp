@@ -24,8 +24,8 @@ TEST(ZeroedPages, BlocksReadZeroAndDoNotOverlapAcrossReuse) {
   // Tiny, shared-page and mapped sizes; the middle ones fill the shared page
   // so that the last of them goes elsewhere.
   const std::vector<size_t> sizes = {1, 100, 20 << 10, 150 << 10, 700 << 10, 700 << 10, 700 << 10, 3 << 20};
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE(round);
+  for (int pass = 0; pass < 3; ++pass) {
+    SCOPED_TRACE(pass);
     std::vector<ZeroedPages> blocks;
     for (const size_t bytes : sizes) {
       SCOPED_TRACE(bytes);
@@ -42,7 +42,7 @@ TEST(ZeroedPages, BlocksReadZeroAndDoNotOverlapAcrossReuse) {
       EXPECT_TRUE(std::all_of(p, p + sizes[i], [&](uint8_t b) { return b == i + 1; })) << "block " << i;
     }
     // A block moved from keeps nothing to release; the rest are released
-    // at the end of the round, and the next round must see zeros again.
+    // at the end of the pass, and the next pass must see zeros again.
     ZeroedPages moved = std::move(blocks.back());
     EXPECT_EQ(blocks.back().Data(), nullptr);
   }
