@@ -86,6 +86,9 @@ WorkResult RenderJob(const Job& job, int folder, int pngLevel, int64_t maxPixels
     return result;
   }
   const std::unique_ptr<calligo_image, ImageFree> image(rendered);
+  // The render's warnings (a character no font has, a margin that cuts a
+  // layer) travel in the message of a line that succeeds, one a line.
+  report.SetMessage(calligo_last_warnings());
   if (static_cast<int64_t>(image->width) * image->height > maxPixels) {
     report.exitCode = kExitNoReply;
     report.SetMessage("no picture: " + std::to_string(image->width) + "x" + std::to_string(image->height) +
@@ -331,8 +334,12 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   const FinishedFunction finished = [&](size_t job, const WorkerReport& report) {
     LineOutcome& o = lines.outcomes[lines.jobs[job].outcome];
     o.exitCode = report.exitCode;
-    o.message = report.exitCode == kExitOk ? std::to_string(report.width) + "x" + std::to_string(report.height)
-                                           : std::string(report.message);
+    if (report.exitCode == kExitOk) {
+      o.message = std::to_string(report.width) + "x" + std::to_string(report.height);
+      o.warnings = report.message;
+    } else {
+      o.message = report.message;
+    }
     o.milliseconds = report.milliseconds;
     ++done;
     if (report.exitCode != kExitOk) ++failed;

@@ -350,7 +350,11 @@ class Pool {
 }  // namespace
 
 void WorkerReport::SetMessage(const std::string& text) {
-  const size_t n = std::min(sizeof message - 1, text.size());
+  size_t n = std::min(sizeof message - 1, text.size());
+  // A message cut short ends on a whole UTF-8 character.
+  if (n < text.size()) {
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  }
   std::memcpy(message, text.data(), n);
   message[n] = '\0';
 }

@@ -87,6 +87,15 @@ int Report(const std::vector<LineOutcome>& outcomes, const std::string& batchFil
       ++rendered;
       renderMs += o.milliseconds;
       out << "line " << o.line << ": " << Escaped(o.output) << ": " << o.message << "\n";
+      for (size_t at = 0; at < o.warnings.size();) {
+        size_t end = o.warnings.find('\n', at);
+        if (end == std::string::npos) end = o.warnings.size();
+        if (end > at) {
+          err << "calligo render --batch: " << file << ":" << o.line << ": " << Escaped(o.output)
+              << ": warning: " << Escaped(o.warnings.substr(at, end - at)) << "\n";
+        }
+        at = end + 1;
+      }
     } else {
       err << "calligo render --batch: " << file << ":" << o.line << ": "
           << (o.output.empty() ? "" : Escaped(o.output) + ": ") << OneLine(o.message) << "\n";

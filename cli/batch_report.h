@@ -18,6 +18,7 @@ struct LineOutcome {
   int exitCode = -1;     // -1: not done yet
   std::string output;    // as the line names it
   std::string message;   // the error, or "WxH"
+  std::string warnings;  // a picture's warnings, one a line (none: empty)
   double milliseconds = 0;
 };
 

@@ -142,6 +142,27 @@ TEST(Batch, AllGoodLinesEndWithZeroAndOneWorkerWorksToo) {
   }
 }
 
+// A picture's warnings reach the person running the batch: named with the
+// file, the line and the output on standard error; the picture is made and
+// the batch ends well. Lines without warnings print none.
+TEST(Batch, APicturesWarningsAreNamedWithItsLine) {
+  const fs::path dir = Fresh("warnings");
+  {
+    std::ofstream file(dir / "b.jsonl");
+    // U+0378 is unassigned: no font has it.
+    file << OneLine(Caption("A\u0378B", "missing.png")) << "\n" << OneLine(Caption("AB", "plain.png")) << "\n";
+  }
+  const BatchRun r = Batch({"--batch", (dir / "b.jsonl").string(), "-j", "2"});
+  EXPECT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_NE(r.out.find("2 of 2 pictures rendered"), std::string::npos) << r.out;
+  EXPECT_TRUE(fs::exists(dir / "missing.png"));
+  const std::string named = ":1: missing.png: warning: no font has U+0378";
+  const size_t at = r.err.find(named);
+  EXPECT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("warning", at + named.size()), std::string::npos) << "one warning only: " << r.err;
+  EXPECT_EQ(r.err.find("plain.png"), std::string::npos) << r.err;
+}
+
 // The render command's style options are every line's defaults; what a
 // line gives itself wins, canvas and fit included.
 TEST(Batch, StyleOptionsAreEveryLinesDefaultsAndALinesOwnFieldsWin) {
