@@ -9,11 +9,8 @@
 // that the canvas can make room for it. Glyphs of the family's own face are
 // left as the font draws them.
 
-#include <unicode/utf16.h>
-
 #include <algorithm>
 
-#include "platform/deadline.h"
 #include "platform/font.h"
 #include "platform/text/font_registry.h"
 #include "platform/text/glyph_coverage.h"
@@ -31,20 +28,13 @@ LineOverhang FallbackOverhang(std::u16string_view text, const FontFamily& family
   const float primaryScale = emSize / primary.face->unitsPerEm;
   const float top = primary.face->ascender * primaryScale;  // baseline below the line's top
   const float height = primary.face->lineHeight * primaryScale;
-  const auto n = static_cast<int32_t>(text.size());
-  for (int32_t i = 0; i < n;) {
-    if ((i & 0xFFF) == 0) CheckDeadline();
-    UChar32 c;
-    U16_NEXT(text.data(), i, n, c);
-    const auto cp = static_cast<char32_t>(c);
-    if (U_IS_SURROGATE(c) || detail::NeedsNoGlyph(cp)) continue;
-    const detail::StyledFace face = detail::FaceForChar(*family.Data(), style, cp);
-    if (face.face == nullptr || face.face == primary.face) continue;
+  detail::ForEachDrawnCharacter(text, *family.Data(), style, [&](char32_t cp, const detail::StyledFace& face) {
+    if (face.face == nullptr || face.face == primary.face) return;
     hb_codepoint_t glyph = 0;
     hb_glyph_extents_t ink{};
     if (!hb_font_get_nominal_glyph(face.face->hbFont.get(), cp, &glyph) ||
         !hb_font_get_glyph_extents(face.face->hbFont.get(), glyph, &ink)) {
-      continue;
+      return;
     }
     const float scale = emSize / face.face->unitsPerEm;
     // Synthetic bold widens every stroke by 1/24 em, half of it outwards.
@@ -53,7 +43,7 @@ LineOverhang FallbackOverhang(std::u16string_view text, const FontFamily& family
     const float inkBottom = top - static_cast<float>(ink.y_bearing + ink.height) * scale + bold;
     overhang.above = std::max(overhang.above, -inkTop);
     overhang.below = std::max(overhang.below, inkBottom - height);
-  }
+  });
   return overhang;
 }
 
